@@ -1,0 +1,35 @@
+// Plain value types of the graphics operations.
+#pragma once
+
+#include <cstdint>
+
+namespace qx {
+
+inline constexpr int kScreenWidth = 640;
+inline constexpr int kScreenHeight = 350;
+
+enum class PutMode : uint8_t { Copy, Or, Xor };
+
+struct Point {
+  int16_t x;
+  int16_t y;
+};
+
+// A constant image: row-major palette indices.
+struct ImageView {
+  int width;
+  int height;
+  const uint8_t* pixels;
+};
+
+// A rectangle saved from a page; large enough for the widest strip the
+// program keeps (the message line, 640 x 9).
+struct SavedImage {
+  static constexpr int kCapacity = 640 * 16;
+  int16_t width = 0;
+  int16_t height = 0;
+  uint8_t pixels[kCapacity] = {};
+  ImageView view() const { return {width, height, pixels}; }
+};
+
+}  // namespace qx

@@ -1,0 +1,26 @@
+// The outside world of the machine: a window or nothing, a sound device or a
+// file, wall time or none. The machine calls its host at every step of time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qx {
+
+class Machine;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // The clock has advanced to machine.now_ticks(): deliver due key events
+  // (machine.key_event), and, for a real-time host, wait for wall time.
+  virtual void on_time(Machine& machine) = 0;
+  // A new picture is shown from this frame on (640 x 350 indices and the 16
+  // palette registers as 6-bit EGA values).
+  virtual void present(const uint8_t* indices, const uint8_t* palette16,
+                       uint64_t frame) = 0;
+  // Rendered audio, 48 kHz mono, in order from the start of the run.
+  virtual void audio(const int16_t* samples, size_t count) = 0;
+};
+
+}  // namespace qx

@@ -1,0 +1,205 @@
+// The emulated PC: display pages and graphics operations, speaker and tone
+// generator, keyboard, timer tick, files and the virtual clock. The program
+// above this layer sees only these operations; a Host (headless or SDL2)
+// decides how time, frames, sound and keys meet the outside world.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/audio_renderer.h"
+#include "platform/event_sink.h"
+#include "platform/graphics_types.h"
+
+namespace qx {
+
+class Host;
+
+struct MachineConfig {
+  int pass_rate = 60200;           // mixer passes per second (R)
+  const char* data_dir = ".";      // where DOS file names are looked up
+  int arg_count = 0;               // command-line arguments of the program
+  int64_t stop_at_ms = -1;         // first wait reaching this time throws RecordingLimit
+};
+
+// The program ended (Exit item, UserStop, window closed, failure). Unwinds to
+// the runner, which gives the display back and returns exit_code.
+struct ProgramEnd {
+  int exit_code;
+  const char* how;  // "user_stop", "exit_item", "window_closed", "failure"
+};
+
+// A recorder limit was reached: the run stops cleanly, not a program end.
+struct RecordingLimit {};
+
+class Machine {
+ public:
+  static constexpr int kPageBytes = 32768;                  // per plane
+  static constexpr int kPagePixels = kPageBytes * 8;        // 409.6 lines of 640
+  static constexpr int kPitClock = 1193181;
+
+  Machine(const MachineConfig& config, Host& host, EventSink& events);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // ---- clock ----------------------------------------------------------
+  // One tick is one mixer slot: 1 / (5 R) seconds.
+  uint64_t now_ticks() const { return ticks_; }
+  double now_ms() const;
+  int pass_rate() const { return config_.pass_rate; }
+  uint64_t ticks_per_second() const { return 5ull * config_.pass_rate; }
+  void pause_ms(uint32_t ms);      // the platform's delay
+  void wait_retrace();             // to the start of the next 70 Hz frame
+  uint64_t frame_ticks(uint64_t frame) const;  // start tick of frame n
+  uint64_t frame_index() const;                // frame the clock is in
+
+  // ---- display (a BGI-like library over two EGA pages) ----------------
+  bool detect_vga() { return true; }
+  void init_graph();               // 640x350x16, two pages, cleared, EGA palette
+  void close_graph();              // back to text mode
+  bool in_graphics() const { return graphics_; }
+  void set_active_page(int page);
+  void set_visual_page(int page);
+  int active_page() const { return active_page_; }
+  int visual_page() const { return visual_page_; }
+  void set_color(uint8_t colour) { colour_ = colour & 15; }
+  uint8_t color() const { return colour_; }
+  // BGI fill patterns 0..11 (0 empty, 1 solid, 2 line, ... 6 light backslash).
+  void set_fill_style(int pattern, uint8_t colour);
+  void bar(int x1, int y1, int x2, int y2);          // filled, no outline
+  void rectangle(int x1, int y1, int x2, int y2);    // outline, drawing colour
+  void line(int x1, int y1, int x2, int y2);         // drawing colour
+  void put_pixel(int x, int y, uint8_t colour);
+  uint8_t get_pixel(int x, int y) const;             // active page
+  void fill_poly(int count, const Point* points);    // fill style + outline
+  void flood_fill(int x, int y, uint8_t border);     // fill style
+  void out_text_xy(int x, int y, const char* text);  // 8x8 font, transparent
+  void get_image(int x1, int y1, int x2, int y2, SavedImage& out) const;
+  void put_image(int x, int y, const SavedImage& image, PutMode mode);
+  void put_image(int x, int y, const ImageView& image, PutMode mode);
+
+  // EGA hardware beyond the library.
+  void set_palette_register(int reg, uint8_t ega_value);
+  uint8_t palette_register(int reg) const { return palette_[reg & 15]; }
+  void set_line_compare(uint16_t line);              // the split line
+  uint16_t line_compare() const { return split_line_; }
+  // Latch copy of `count` bytes (8 pixels each) at the same byte address in
+  // both pages; addresses outside 0..32767 are not copied.
+  void latch_copy(int from_page, int to_page, int32_t address, int32_t count);
+  // Direct access for writers that bypass the library (the text writer).
+  uint8_t* page_data(int page) { return pages_[page & 1]; }
+  const uint8_t* page_data(int page) const { return pages_[page & 1]; }
+  void touch_display() { display_dirty_ = true; }
+
+  // The picture the monitor shows now (indices; text mode shows colour 0).
+  void compose_frame(uint8_t* out /* 640*350 */) const;
+
+  // ---- speaker and tone generator -------------------------------------
+  void out_port61(uint8_t value);                    // instant
+  uint8_t in_port61() const { return port61_; }
+  // A write by the mixer's inner loop: the value holds the speaker for one slot.
+  void mixer_slot(uint8_t value) {
+    port61_ = value;
+    audio_.push_slot((value >> 1) & 1);
+    ++ticks_;
+  }
+  void set_tone_divisor(uint16_t divisor);           // timer channel 2, square wave
+  void disable_interrupts();
+  void enable_interrupts();
+  bool interrupts_enabled() const { return interrupts_enabled_; }
+
+  // ---- keyboard -------------------------------------------------------
+  using KeyboardHook = void (*)(void* context);
+  void install_keyboard_hook(KeyboardHook hook, void* context);
+  void remove_keyboard_hook();
+  uint8_t in_port60() const { return port60_; }     // scan code of the interrupt
+  bool key_waiting() const { return key_count_ > 0; }   // BIOS buffer
+  uint16_t read_key();                               // takes one buffered key
+  // From the host: a physical key event (set-1 code, bit 7 on release).
+  void key_event(uint8_t scan_code);
+  void release_all_keys();                           // focus lost
+  bool physically_down(uint8_t scan) const { return down_[scan & 127]; }
+
+  // ---- timer tick (18.2 Hz) -------------------------------------------
+  using TickHook = void (*)(void* context);
+  void install_tick_hook(TickHook hook, void* context);
+  void remove_tick_hook();
+  // The cost of one pass of a short counting loop (increment, test, jump).
+  void spend_counting_pass();
+  static constexpr int kCountingPassesPerMixerPass = 8;
+
+  // ---- files (read only) ----------------------------------------------
+  int open_file(const char* dos_name);               // handle or -1
+  long read_file(int handle, void* buffer, size_t bytes);  // -1 on error
+  void close_file(int handle);
+  // Exists and would accept writing (tested without opening it for writing).
+  bool file_accepts_writing(const char* dos_name);
+
+  // ---- process --------------------------------------------------------
+  int arg_count() const { return config_.arg_count; }
+  EventSink& events() { return events_; }
+  Host& host() { return host_; }
+  AudioRenderer& audio() { return audio_; }
+
+  // Called by the host thread of control only: deliver what is due.
+  void sync();
+
+ private:
+  void advance_to(uint64_t target);
+  void deliver_key(uint8_t scan);
+  void run_pending_interrupts();
+  void fire_timer_ticks();
+  bool resolve_path(const char* dos_name, char* out, size_t out_size) const;
+
+  MachineConfig config_;
+  Host& host_;
+  EventSink& events_;
+  AudioRenderer audio_;
+
+  // clock
+  uint64_t ticks_ = 0;
+  uint64_t ms_remainder_ = 0;  // sub-tick remainder of ms conversions (x1000)
+  uint32_t counting_fraction_ = 0;
+  uint64_t next_timer_tick_ = 0;
+
+  // display
+  bool graphics_ = false;
+  bool display_dirty_ = true;
+  uint64_t last_presented_frame_ = ~0ull;
+  int active_page_ = 0;
+  int visual_page_ = 0;
+  uint8_t colour_ = 15;
+  int fill_pattern_ = 1;
+  uint8_t fill_colour_ = 15;
+  uint8_t palette_[16] = {};
+  uint16_t split_line_ = 349;
+  uint8_t pages_[2][kPagePixels] = {};
+
+  // speaker
+  uint8_t port61_ = 0;
+  uint16_t tone_divisor_ = 0;
+  bool interrupts_enabled_ = true;
+
+  // keyboard
+  KeyboardHook keyboard_hook_ = nullptr;
+  void* keyboard_context_ = nullptr;
+  uint8_t port60_ = 0;
+  bool down_[128] = {};
+  static constexpr int kKeyBufferSize = 16;
+  uint16_t key_buffer_[kKeyBufferSize] = {};
+  int key_head_ = 0;
+  int key_count_ = 0;
+  static constexpr int kPendingKeys = 64;
+  uint8_t pending_keys_[kPendingKeys] = {};
+  int pending_count_ = 0;
+
+  // timer
+  TickHook tick_hook_ = nullptr;
+  void* tick_context_ = nullptr;
+
+  // files
+  static constexpr int kMaxFiles = 4;
+  int fds_[kMaxFiles] = {-1, -1, -1, -1};
+};
+
+}  // namespace qx

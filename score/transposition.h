@@ -1,0 +1,9 @@
+#pragma once
+
+namespace qx {
+struct Quavex;
+// Moves every note of the Score by semitones while the key "1" is held.
+void TransposeScore(Quavex& q);
+// One step over all 42 Blocks: up (true) or down.
+void TranspositionStep(Quavex& q, bool up);
+}  // namespace qx

@@ -1,0 +1,15 @@
+// Retrace waits, the split screen and latch copies between the two pages.
+#pragma once
+
+#include <cstdint>
+
+namespace qx {
+
+struct Quavex;
+
+void WaitRetrace(Quavex& q);
+void SetSplitLine(Quavex& q, uint16_t line);
+void CopyPage(Quavex& q, bool from_page1);
+void CopySpan(Quavex& q, bool from_page1, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+
+}  // namespace qx

@@ -1,0 +1,21 @@
+#include "shell/key_reader.h"
+
+#include "shell/demo_script.h"
+#include "shell/program.h"
+#include "shell/quavex.h"
+
+namespace qx {
+uint8_t NextKey(Quavex& q) {
+  q.m.events().before_script_byte(q.script_bytes_taken, q.ScriptPosition);
+  uint8_t k = DemoScript[q.ScriptPosition];
+  q.ScriptPosition = (q.ScriptPosition + 1) % kScriptLength;
+  ++q.script_bytes_taken;
+  q.m.pause_ms(10);
+  return k;
+}
+bool KeyHeld(Quavex&, uint8_t) { return false; }
+bool KeyWaiting(Quavex&) { return true; }
+void UserStop(Quavex& q) { EndProgram(q, 0, "user_stop"); }
+void InstallKeyboardHook(Quavex&) {}
+void RemoveKeyboardHook(Quavex&) {}
+}  // namespace qx

@@ -1,0 +1,5 @@
+#include "tools/quavex_record/recorder.h"
+
+namespace qx {
+int RunRecorder(const RecordOptions&) { return 0; }
+}  // namespace qx
