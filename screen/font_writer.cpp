@@ -1,9 +1,10 @@
 #include "screen/font_writer.h"
 
+#include "platform/font8x8.h"
 #include "shell/quavex.h"
 
 namespace qx {
-const uint8_t TextFont[256][8] = {};
+const uint8_t (&TextFont)[256][8] = kFont8x8;
 void WriteText(Quavex&, int, int, const char*, uint8_t, uint8_t) {}
 void WriteText(Quavex&, int, int, const uint8_t*, size_t, uint8_t, uint8_t) {}
 bool InEmphasisSet(uint8_t) { return false; }

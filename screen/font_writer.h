@@ -9,7 +9,7 @@ namespace qx {
 struct Quavex;
 
 // 256 glyphs, code page 866 layout; byte r is pixel row r, bit 7 leftmost.
-extern const uint8_t TextFont[256][8];
+extern const uint8_t (&TextFont)[256][8];
 
 // column 1..80 (x = 8 (column - 1)), row = pixel row of the cells' top.
 void WriteText(Quavex& q, int column, int row, const char* text, uint8_t foreground,

@@ -10,6 +10,9 @@ int RunProgram(Quavex& q) {
   try {
     for (;;) MainLoopIteration(q);
   } catch (const ProgramEnd& end) {
+    // One ordered ending for every path: graphics left, hook removed.
+    if (q.m.in_graphics()) q.m.close_graph();
+    RemoveKeyboardHook(q);
     q.ended = true;
     q.exit_code = end.exit_code;
     q.end_how = end.how;
@@ -23,9 +26,7 @@ void DispatchSpecialKey(Quavex&, uint8_t) {}
 void EndOfIteration(Quavex&) {}
 void TraceBlock(Quavex&) {}
 void AltPreview(Quavex&) {}
-void EndProgram(Quavex& q, int exit_code, const char* how) {
-  q.m.close_graph();
-  RemoveKeyboardHook(q);
+void EndProgram(Quavex&, int exit_code, const char* how) {
   throw ProgramEnd{exit_code, how};
 }
 void FailProgram(Quavex& q, const char* message) {
