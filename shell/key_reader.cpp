@@ -7,8 +7,9 @@
 namespace qx {
 uint8_t NextKey(Quavex& q) {
   q.m.events().before_script_byte(q.script_bytes_taken, q.ScriptPosition);
-  uint8_t k = DemoScript[q.ScriptPosition];
-  q.ScriptPosition = (q.ScriptPosition + 1) % kScriptLength;
+  const uint8_t* script = q.Script ? q.Script : DemoScript;
+  uint8_t k = script[q.ScriptPosition];
+  q.ScriptPosition = (q.ScriptPosition + 1) % q.ScriptLength;
   ++q.script_bytes_taken;
   q.m.pause_ms(10);
   return k;

@@ -48,6 +48,9 @@ struct Quavex {
   bool SoundCues = true;
 
   // ---- key reader -------------------------------------------------------
+  // The key bytes the reader plays: the DemoScript unless a test plays its own.
+  const uint8_t* Script = nullptr;  // nullptr: DemoScript
+  uint16_t ScriptLength = kScriptLength;
   uint16_t ScriptPosition = 0;
   uint64_t script_bytes_taken = 0;  // over all rounds
   uint64_t script_starts = 0;       // times byte 0 was taken
