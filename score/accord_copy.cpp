@@ -1,7 +1,72 @@
 #include "score/accord_copy.h"
 
+#include "score/editing.h"
+#include "score/score_model.h"
+#include "screen/font_writer.h"
+#include "screen/messages.h"
+#include "screen/panels.h"
+#include "screen/score_view.h"
+#include "shell/key_reader.h"
 #include "shell/quavex.h"
 
 namespace qx {
-void CopyAccord(Quavex&) {}
+
+namespace {
+
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kUp = 72;
+constexpr uint8_t kRight = 77;
+constexpr uint8_t kLeft = 75;
+constexpr uint8_t kSourceHelp = 13;
+constexpr uint8_t kTargetHelp = 14;
+
+// Moves `column` with Left and Right until Enter, Esc or Up; returns that key.
+// The second code of a special key is compared like an ordinary one, so
+// "M", "K" and "H" act as Right, Left and Up.
+uint8_t ChooseColumn(Quavex& q, int16_t& column, uint8_t help_context, int16_t y) {
+  for (;;) {
+    q.HelpContext = help_context;
+    uint8_t key = NextKey(q);
+    if (key == 0) key = NextKey(q);
+    if (key == kRight && column < kColumns) ++column;
+    if (key == kLeft && column > 1) --column;
+    MoveCursor(q, static_cast<int16_t>(AccordX(column)), y);
+    if (key == kEnter || key == kEsc || key == kUp) return key;
+  }
+}
+
+// The sprite's present picture becomes part of what it restores when it
+// leaves, so the source column keeps a still image of the cursor.
+void LeaveStillCursor(Quavex& q) {
+  const CursorSprite& s = q.Cursor;
+  int left = s.x - (s.facing == Facing::Right ? 23 : 0);
+  q.m.get_image(left, s.y, left + 23, s.y + 11, q.Cursor.save_under);
+}
+
+}  // namespace
+
+void CopyAccord(Quavex& q) {
+  const int16_t y = StaffPositionTable[q.PitchCursor];
+  ShowMessage(q, msg::kCopySource, 2, 1);
+  if (ChooseColumn(q, q.CurrentColumn, kSourceHelp, y) != kEnter) return;
+
+  ShowMessage(q, msg::kCopyTarget, 2, 1);
+  // Kept only while the target is chosen; the sprite gets it back below.
+  const CursorSprite at_source = q.Cursor;
+  LeaveStillCursor(q);
+
+  const int source = q.CurrentColumn;
+  int16_t target = q.CurrentColumn;
+  if (ChooseColumn(q, target, kTargetHelp, y) == kEnter) {
+    for (int r = 1; r <= kRows; ++r)
+      q.cell(q.CurrentBlock, r, target) = q.cell(q.CurrentBlock, r, source);
+    q.ScoreSaved = false;
+  }
+  HideCursor(q);  // the moving cursor goes; the still picture stays
+  q.Cursor = at_source;
+  RedrawAllAccords(q);  // its HideCursor removes the still picture as well
+  DrawOverviewMap(q);
+}
+
 }  // namespace qx
