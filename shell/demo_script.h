@@ -1,8 +1,15 @@
+// The keystroke script the demonstration plays, in order, for ever.
 #pragma once
 
 #include <cstdint>
 
 namespace qx {
-// The 798 key bytes the demonstration plays, in order, for ever.
-extern const uint8_t DemoScript[798];
+
+inline constexpr uint16_t kDemoScriptLength = 798;
+
+// Key codes as the PC keyboard services give them: a character code, or 0
+// followed by a scan code; the byte 69 ("E") announces a help page, and a
+// byte a command tests with KeyHeld counts as that key held.
+extern const uint8_t (&DemoScript)[kDemoScriptLength];
+
 }  // namespace qx

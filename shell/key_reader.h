@@ -15,6 +15,8 @@ bool KeyHeld(Quavex& q, uint8_t scan_code);
 bool KeyWaiting(Quavex& q);
 [[noreturn]] void UserStop(Quavex& q);
 
+// The keyboard interrupt's handler; context is the Quavex.
+void KeyboardHook(void* context);
 void InstallKeyboardHook(Quavex& q);  // clears the KeyDownTable first
 void RemoveKeyboardHook(Quavex& q);
 
