@@ -1,0 +1,99 @@
+// A fresh editor on a fresh headless machine that keeps what it played and
+// showed, with helpers to set up Accords and to feed exact key bytes.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/event_sink.h"
+#include "platform/headless_host.h"
+#include "platform/machine.h"
+#include "shell/quavex.h"
+#include "sound/pitch.h"
+
+namespace qx::test {
+
+struct Heard : EventSink {
+  struct Mix {
+    uint16_t increments[5];
+    uint16_t units;
+    uint16_t tempo;
+  };
+  std::vector<uint32_t> tones;  // 0: the tone stopped
+  std::vector<Mix> mixes;
+  std::vector<std::string> messages;
+
+  void mix(const uint16_t* increments5, uint16_t units, uint16_t tempo) override {
+    Mix m{{}, units, tempo};
+    std::memcpy(m.increments, increments5, sizeof m.increments);
+    mixes.push_back(m);
+  }
+  void tone(uint32_t hz) override { tones.push_back(hz); }
+  void message(const char* text, int, int) override { messages.emplace_back(text); }
+};
+
+struct EditingRig {
+  static constexpr int kMaxKeys = 64;
+
+  HeadlessHost host;
+  Heard heard;
+  std::unique_ptr<Machine> machine;
+  std::unique_ptr<Quavex> program;
+  uint8_t keys[kMaxKeys] = {};
+
+  // Graphics on with page 1 active and shown, as the editor runs between
+  // commands; the pitch tables ready for playback.
+  EditingRig() {
+    MachineConfig config;
+    config.data_dir = QX_DATA_DIR;
+    machine = std::make_unique<Machine>(config, host, heard);
+    program = std::make_unique<Quavex>(*machine);
+    machine->init_graph();
+    machine->set_active_page(1);
+    machine->set_visual_page(1);
+    program->TextPage = 1;
+    PrepareWorkIncrementTable(*program);
+  }
+
+  Quavex& q() { return *program; }
+  Machine& m() { return *machine; }
+
+  // The key reader plays exactly these bytes (then starts them over).
+  void play(std::initializer_list<uint8_t> bytes) {
+    size_t n = 0;
+    for (uint8_t b : bytes) keys[n++] = b;
+    program->Script = keys;
+    program->ScriptLength = static_cast<uint16_t>(n);
+    program->ScriptPosition = 0;
+  }
+
+  // Column k of Block b: the DurationCode and the pitches of Voices 1..5.
+  void set_accord(int b, int k, int duration, std::initializer_list<int> pitches) {
+    for (int r = 1; r <= kVoices; ++r) program->cell(b, r, k) = 0;
+    int v = 1;
+    for (int p : pitches) program->cell(b, v++, k) = static_cast<uint8_t>(p);
+    program->cell(b, kDurationRow, k) = static_cast<uint8_t>(duration);
+  }
+
+  void enable_only(const std::vector<int>& voices) {
+    for (int v = 1; v <= kVoices; ++v) program->VoiceEnabled[v] = false;
+    for (int v : voices) program->VoiceEnabled[v] = true;
+  }
+
+  std::vector<int> enabled_voices() const {
+    std::vector<int> out;
+    for (int v = 1; v <= kVoices; ++v)
+      if (program->VoiceEnabled[v]) out.push_back(v);
+    return out;
+  }
+
+  std::vector<uint8_t> page(int p) const {
+    const uint8_t* d = machine->page_data(p);
+    return std::vector<uint8_t>(d, d + kScreenWidth * kScreenHeight);
+  }
+};
+
+}  // namespace qx::test
