@@ -2,4 +2,9 @@
 // saw and heard.
 #include "tools/quavex_record/recorder.h"
 
-int main() { return qx::RunRecorder(qx::RecordOptions{}); }
+int main(int argc, char** argv) {
+  qx::RecordOptions options;
+  const int code = qx::ParseRecordOptions(argc, argv, options);
+  if (code >= 0) return code;
+  return qx::RunRecorder(options);
+}

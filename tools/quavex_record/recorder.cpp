@@ -1,5 +1,193 @@
 #include "tools/quavex_record/recorder.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "platform/headless_host.h"
+#include "platform/machine.h"
+#include "shell/program.h"
+#include "shell/quavex.h"
+#include "tools/quavex_record/png_writer.h"
+#include "tools/quavex_record/recorder_sink.h"
+#include "tools/quavex_record/wav_writer.h"
+
 namespace qx {
-int RunRecorder(const RecordOptions&) { return 0; }
+namespace {
+
+// Where the host's frames and audio go while the program runs.
+struct Streams {
+  WavWriter wav;
+  std::string frames_dir;
+  uint64_t frames_written = 0;
+  bool frame_failed = false;
+};
+
+void OnFrame(void* context, const uint8_t* indices, const uint8_t* palette16, uint64_t) {
+  Streams& s = *static_cast<Streams*>(context);
+  char path[4096];
+  std::snprintf(path, sizeof path, "%s/%06llu.png", s.frames_dir.c_str(),
+                static_cast<unsigned long long>(s.frames_written++));
+  if (!WriteIndexedPng(path, indices, kScreenHeight, palette16)) s.frame_failed = true;
+}
+
+void OnAudio(void* context, const int16_t* samples, size_t count) {
+  static_cast<Streams*>(context)->wav.write(samples, count);
+}
+
+struct LogFile {
+  FILE* file = nullptr;
+  ~LogFile() {
+    if (file) std::fclose(file);
+  }
+};
+
+bool Complain(const char* what, const std::string& path) {
+  std::fprintf(stderr, "quavex-record: cannot write %s %s: %s\n", what, path.c_str(),
+               std::strerror(errno));
+  return false;
+}
+
+bool WriteState(const std::string& path, const nlohmann::json& state) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) return Complain("the state", path);
+  const std::string text = state.dump() + "\n";
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written ? true : Complain("the state", path);
+}
+
+bool WritePictures(const RecordOptions& o, Machine& m) {
+  uint8_t palette[16];
+  for (int i = 0; i < 16; ++i) palette[i] = m.palette_register(i);
+  bool ok = true;
+  if (!o.screenshot_file.empty()) {
+    std::vector<uint8_t> frame(size_t(kScreenWidth) * kScreenHeight);
+    m.compose_frame(frame.data());
+    if (!WriteIndexedPng(o.screenshot_file.c_str(), frame.data(), kScreenHeight, palette))
+      ok = Complain("the screenshot", o.screenshot_file);
+  }
+  if (!o.pages_prefix.empty()) {
+    for (int page = 0; page < 2; ++page) {
+      const std::string path = o.pages_prefix + std::to_string(page) + ".png";
+      if (!WriteIndexedPng(path.c_str(), m.page_data(page), kScreenHeight, palette))
+        ok = Complain("the page", path);
+    }
+  }
+  return ok;
+}
+
+const char* StopText(RecorderSink::Stop stop) {
+  switch (stop) {
+    case RecorderSink::Stop::Rounds:
+      return "rounds limit";
+    case RecorderSink::Stop::Keys:
+      return "keys limit";
+    default:
+      return "time limit";
+  }
+}
+
+RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
+  RecordResult result;
+  result.exit_code = 1;
+
+  // Outputs that stream while the program runs are opened first, so a bad
+  // path is reported before a long run.
+  auto streams = std::make_unique<Streams>();
+  LogFile log;
+  if (!o.log_file.empty()) {
+    log.file = std::fopen(o.log_file.c_str(), "w");
+    if (!log.file) {
+      Complain("the log", o.log_file);
+      return result;
+    }
+    std::setvbuf(log.file, nullptr, _IOFBF, 1 << 16);
+  }
+  if (!o.wav_file.empty() && !streams->wav.open(o.wav_file.c_str(), AudioRenderer::kOutputRate)) {
+    Complain("the audio", o.wav_file);
+    return result;
+  }
+  if (!o.frames_dir.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(o.frames_dir, error);
+    if (error) {
+      std::fprintf(stderr, "quavex-record: cannot create %s: %s\n", o.frames_dir.c_str(),
+                   error.message().c_str());
+      return result;
+    }
+    streams->frames_dir = o.frames_dir;
+  }
+
+  RecorderSink sink(o.rounds, o.keys);
+  sink.log_to(log.file);
+  if (keep_lines) sink.keep_lines(&result.log_lines);
+  auto host = std::make_unique<HeadlessHost>();
+  if (!o.frames_dir.empty()) host->on_frame(OnFrame, streams.get());
+  if (streams->wav.is_open()) host->on_audio(OnAudio, streams.get());
+  for (const RecordOptions::KeyPress& press : o.press_keys)
+    host->schedule_key(press.at_ms, press.at_ms + 100, press.scan);
+  for (uint8_t scan : o.hold) host->hold_key(scan);
+
+  MachineConfig config;
+  config.pass_rate = o.pass_rate;
+  config.data_dir = o.dir.c_str();
+  config.arg_count = o.cues_off ? 1 : 0;
+  config.stop_at_ms = o.until_ms;
+  auto machine = std::make_unique<Machine>(config, *host, sink);
+  sink.attach(machine.get());
+  auto program = std::make_unique<Quavex>(*machine);
+
+  bool limit = false;
+  try {
+    RunProgram(*program);
+  } catch (const RecordingLimit&) {
+    limit = true;  // a clean stop: the display stays as it is
+  }
+  machine->audio().finish();
+
+  bool ok = true;
+  if (streams->wav.is_open() && !streams->wav.close()) ok = Complain("the audio", o.wav_file);
+  if (streams->frame_failed) ok = Complain("a frame in", o.frames_dir);
+  if (log.file) {
+    const bool flushed = std::fclose(log.file) == 0;
+    log.file = nullptr;
+    if (!flushed) ok = Complain("the log", o.log_file);
+  }
+  result.state = StateJson(*program);
+  if (!o.state_file.empty() && !WriteState(o.state_file, result.state)) ok = false;
+  if (!WritePictures(o, *machine)) ok = false;
+  result.frames_presented = host->frames_presented();
+
+  char summary[256];
+  const double seconds = machine->now_ms() / 1000.0;
+  const unsigned long long bytes = program->script_bytes_taken;
+  if (limit) {
+    std::snprintf(summary, sizeof summary,
+                  "quavex-record: stopped at %s after %llu script bytes, %.1f s virtual",
+                  StopText(sink.stopped_by()), bytes, seconds);
+    result.exit_code = 0;
+  } else {
+    std::snprintf(summary, sizeof summary,
+                  "quavex-record: the program ended (%s, exit code %d) after %llu script bytes, "
+                  "%.1f s virtual",
+                  program->end_how ? program->end_how : "?", program->exit_code, bytes, seconds);
+    result.exit_code = program->exit_code;
+  }
+  result.summary = summary;
+  if (!ok && result.exit_code == 0) result.exit_code = 1;
+  return result;
+}
+
+}  // namespace
+
+int RunRecorder(const RecordOptions& options) {
+  const RecordResult result = RunOnce(options, false);
+  if (!result.summary.empty()) std::printf("%s\n", result.summary.c_str());
+  return result.exit_code;
+}
+
+RecordResult Record(const RecordOptions& options) { return RunOnce(options, true); }
+
 }  // namespace qx

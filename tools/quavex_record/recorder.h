@@ -3,15 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 namespace qx {
 
+struct Quavex;
+
 struct RecordOptions {
   std::string dir = ".";
-  int64_t rounds = 1;          // stop before DemoScript byte 0 is taken the (N+1)-th time
-  int64_t keys = -1;           // stop before the (N+1)-th byte is taken
+  int64_t rounds = 1;  // stop before DemoScript byte 0 is taken the (N+1)-th time
+  int64_t keys = -1;   // stop before the (N+1)-th byte is taken
   int64_t until_ms = -1;
   struct KeyPress {
     double at_ms;
@@ -24,6 +27,28 @@ struct RecordOptions {
   std::string state_file, screenshot_file, pages_prefix, wav_file, frames_dir, log_file;
 };
 
+// What one recording ended with, for tests that run it in-process.
+struct RecordResult {
+  int exit_code = 0;                   // what quavex-record exits with
+  std::string summary;                 // the summary line, without newline
+  nlohmann::json state;                // the --state object
+  std::vector<std::string> log_lines;  // the --log lines, without newlines
+  uint64_t frames_presented = 0;
+};
+
+// Parses the command line. Returns -1 when the run should go on, otherwise
+// the exit code (2 after a bad option, with a message on standard error;
+// 0 after --help).
+int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out);
+
+// The command: records, writes the files asked for, prints the summary line.
 int RunRecorder(const RecordOptions& options);
+
+// The same run in-process, keeping the state and the log lines in memory
+// (the files asked for in options are written as well).
+RecordResult Record(const RecordOptions& options);
+
+// The state object of a program as it stands.
+nlohmann::json StateJson(Quavex& q);
 
 }  // namespace qx

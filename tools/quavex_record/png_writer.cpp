@@ -1,0 +1,49 @@
+#include "tools/quavex_record/png_writer.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+#include "platform/graphics_types.h"
+
+namespace qx {
+
+void EgaToRgb(uint8_t ega, uint8_t rgb[3]) {
+  // rgb is red, green, blue; the register holds blue, green, red from bit 0.
+  for (int c = 0; c < 3; ++c) {
+    const int primary = (ega >> (2 - c)) & 1;
+    const int secondary = (ega >> (5 - c)) & 1;
+    rgb[c] = uint8_t(0xAA * primary + 0x55 * secondary);
+  }
+}
+
+bool WriteIndexedPng(const char* path, const uint8_t* indices, int height,
+                     const uint8_t* palette16) {
+  FILE* file = std::fopen(path, "wb");
+  if (!file) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, kScreenWidth, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[16];
+  for (int i = 0; i < 16; ++i) {
+    uint8_t rgb[3];
+    EgaToRgb(palette16[i], rgb);
+    colours[i] = {rgb[0], rgb[1], rgb[2]};
+  }
+  png_set_PLTE(png, info, colours, 16);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, const_cast<png_bytep>(indices + size_t(y) * kScreenWidth));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(file) == 0;
+}
+
+}  // namespace qx

@@ -1,0 +1,67 @@
+#include "tools/quavex_record/wav_writer.h"
+
+namespace qx {
+namespace {
+
+void PutLe(uint8_t* at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = uint8_t(value >> (8 * i));
+}
+
+void FillHeader(uint8_t header[44], int rate, uint32_t data_bytes) {
+  const uint8_t text[] = "RIFF....WAVEfmt ................data";
+  for (int i = 0; i < 36; ++i) header[i] = text[i];
+  PutLe(header + 4, 36 + data_bytes, 4);
+  PutLe(header + 16, 16, 4);  // fmt chunk size
+  PutLe(header + 20, 1, 2);   // PCM
+  PutLe(header + 22, 1, 2);   // mono
+  PutLe(header + 24, uint32_t(rate), 4);
+  PutLe(header + 28, uint32_t(rate) * 2, 4);  // bytes per second
+  PutLe(header + 32, 2, 2);                   // block align
+  PutLe(header + 34, 16, 2);                  // bits per sample
+  PutLe(header + 40, data_bytes, 4);
+}
+
+}  // namespace
+
+bool WavWriter::open(const char* path, int sample_rate) {
+  close();
+  file_ = std::fopen(path, "wb");
+  if (!file_) return false;
+  sample_rate_ = sample_rate;
+  samples_ = 0;
+  failed_ = false;
+  uint8_t header[44];
+  FillHeader(header, sample_rate_, 0);
+  failed_ = std::fwrite(header, 1, sizeof header, file_) != sizeof header;
+  return !failed_;
+}
+
+void WavWriter::write(const int16_t* samples, size_t count) {
+  if (!file_ || count == 0) return;
+  uint8_t chunk[2 * 1024];
+  while (count > 0) {
+    const size_t n = count < 1024 ? count : 1024;
+    for (size_t i = 0; i < n; ++i) PutLe(chunk + 2 * i, uint16_t(samples[i]), 2);
+    if (std::fwrite(chunk, 2, n, file_) != n) failed_ = true;
+    samples_ += n;
+    samples += n;
+    count -= n;
+  }
+}
+
+bool WavWriter::close() {
+  if (!file_) return true;
+  // A RIFF file holds at most 4 GiB; longer recordings keep the largest size.
+  const uint64_t bytes = samples_ * 2;
+  const uint32_t data_bytes = bytes > 0xFFFFFFDBull ? 0xFFFFFFDBu : uint32_t(bytes);
+  uint8_t header[44];
+  FillHeader(header, sample_rate_, data_bytes);
+  if (std::fseek(file_, 0, SEEK_SET) != 0 ||
+      std::fwrite(header, 1, sizeof header, file_) != sizeof header)
+    failed_ = true;
+  if (std::fclose(file_) != 0) failed_ = true;
+  file_ = nullptr;
+  return !failed_;
+}
+
+}  // namespace qx

@@ -1,0 +1,30 @@
+// A 48 kHz mono 16-bit PCM WAV file written as the audio arrives; the
+// header's sizes are filled in when it is closed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace qx {
+
+class WavWriter {
+ public:
+  WavWriter() = default;
+  ~WavWriter() { close(); }
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  bool open(const char* path, int sample_rate);
+  void write(const int16_t* samples, size_t count);
+  bool close();  // true when every byte reached the file
+  bool is_open() const { return file_ != nullptr; }
+
+ private:
+  FILE* file_ = nullptr;
+  int sample_rate_ = 0;
+  uint64_t samples_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace qx
