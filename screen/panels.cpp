@@ -1,12 +1,194 @@
+// The changing contents of the status panels: the overview map of all
+// Blocks, the voice boxes, the file name and the duration marker.
 #include "screen/panels.h"
 
 #include "shell/quavex.h"
+#include "sound/pitch.h"
 
 namespace qx {
-const uint8_t DurationGlyphs[5][15][9] = {};
-void DrawOverviewMap(Quavex&) {}
-void MarkOverviewColumn(Quavex&, uint8_t) {}
-void DrawFileName(Quavex&) {}
-void DrawVoiceBoxes(Quavex&, bool) {}
-void DrawDurationMarker(Quavex&) {}
+
+// Each icon is drawn in colour 2 where its entry is 2; the stem stands in
+// column 5, the head fills rows 11 to 14 of columns 0 to 5.
+// clang-format off
+const uint8_t DurationGlyphs[5][15][9] = {
+    {  // sixteenth: two flags
+        {0,0,0,0,0,2,2,0,0},
+        {0,0,0,0,0,2,0,2,0},
+        {0,0,0,0,0,2,0,0,2},
+        {0,0,0,0,0,2,2,0,2},
+        {0,0,0,0,0,2,0,2,0},
+        {0,0,0,0,0,2,0,0,2},
+        {0,0,0,0,0,2,0,0,2},
+        {0,0,0,0,0,2,0,2,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,2,2,2,2,2,0,0,0},
+        {2,2,2,2,2,2,0,0,0},
+        {2,2,2,2,2,2,0,0,0},
+        {0,2,2,2,2,0,0,0,0},
+    },
+    {  // eighth: one flag
+        {0,0,0,0,0,2,2,0,0},
+        {0,0,0,0,0,2,0,2,0},
+        {0,0,0,0,0,2,0,0,2},
+        {0,0,0,0,0,2,0,0,2},
+        {0,0,0,0,0,2,0,2,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,2,2,2,2,2,0,0,0},
+        {2,2,2,2,2,2,0,0,0},
+        {2,2,2,2,2,2,0,0,0},
+        {0,2,2,2,2,0,0,0,0},
+    },
+    {  // quarter: filled head and stem
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,2,2,2,2,2,0,0,0},
+        {2,2,2,2,2,2,0,0,0},
+        {2,2,2,2,2,2,0,0,0},
+        {0,2,2,2,2,0,0,0,0},
+    },
+    {  // half: hollow head and stem
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,0,0,0,0,2,0,0,0},
+        {0,2,2,2,2,2,0,0,0},
+        {2,0,0,0,0,2,0,0,0},
+        {2,0,0,0,2,2,0,0,0},
+        {0,2,2,2,2,0,0,0,0},
+    },
+    {  // whole: hollow head, no stem
+        {0,0,0,0,0,0,0,0,0},
+        {0,0,0,0,0,0,0,0,0},
+        {0,0,0,0,0,0,0,0,0},
+        {0,0,0,0,0,0,0,0,0},
+        {0,0,0,0,0,0,0,0,0},
+        {0,0,0,0,0,0,0,0,0},
+        {0,0,0,0,0,0,0,0,0},
+        {0,0,0,0,0,0,0,0,0},
+        {0,0,0,0,0,0,0,0,0},
+        {0,0,0,0,0,0,0,0,0},
+        {0,0,0,0,0,0,0,0,0},
+        {0,2,2,2,2,0,0,0,0},
+        {2,2,0,0,2,2,0,0,0},
+        {2,2,0,0,2,2,0,0,0},
+        {0,2,2,2,2,0,0,0,0},
+    },
+};
+// clang-format on
+
+namespace {
+
+constexpr int kSolid = 1;
+constexpr int kLightBackslash = 6;
+constexpr int kBlocksPerRow = 21;
+
+// Where a Block's cell sits in the overview map.
+struct OverviewCell {
+  int x0;   // left edge; column i of the Block is the pixel column x0 + i
+  int top;  // first pixel row of the cell
+  int bottom;
+};
+
+OverviewCell CellOf(int block) {
+  const bool upper = block <= kBlocksPerRow;
+  const int k = upper ? block - 1 : block - 1 - kBlocksPerRow;
+  const int top = upper ? 210 : 225;
+  return {25 * k + 5, top, top + 11};
+}
+
+void FillBar(Quavex& q, int x1, int y1, int x2, int y2, uint8_t colour) {
+  q.m.set_fill_style(kSolid, colour);
+  q.m.bar(x1, y1, x2, y2);
+}
+
+void DrawCell(Quavex& q, int block) {
+  const OverviewCell cell = CellOf(block);
+  FillBar(q, cell.x0 + 1, cell.top, cell.x0 + kColumns, cell.bottom, 8);
+  q.m.set_color(4);
+  for (int i = 1; i <= kColumns; ++i)
+    if (q.cell(block, kDurationRow, i) > 0)
+      q.m.line(cell.x0 + i, cell.top, cell.x0 + i, cell.bottom);
+}
+
+}  // namespace
+
+void DrawOverviewMap(Quavex& q) {
+  FillBar(q, 0, 206, 535, 240, 1);
+  q.m.set_color(9);
+  q.m.rectangle(0, 206, 535, 240);
+  for (int k = 0; k < kBlocksPerRow; ++k) {
+    DrawCell(q, k + 1);
+    DrawCell(q, k + 1 + kBlocksPerRow);
+  }
+  const OverviewCell current = CellOf(q.CurrentBlock);
+  q.m.set_color(14);
+  q.m.rectangle(current.x0, current.top - 1, current.x0 + 25, current.bottom + 1);
+}
+
+void MarkOverviewColumn(Quavex& q, uint8_t colour) {
+  const OverviewCell cell = CellOf(q.CurrentBlock);
+  const int x = cell.x0 + q.CurrentColumn;
+  q.m.set_color(colour);
+  q.m.line(x, cell.top, x, cell.bottom);
+}
+
+void DrawFileName(Quavex& q) {
+  FillBar(q, 141, 11, 210, 34, 1);
+  const char* part = q.CurrentFileName;
+  for (const char* c = q.CurrentFileName; *c != '\0'; ++c)
+    if (*c == ':' || *c == '\\') part = c + 1;
+  // A long name runs out of the box to the right; the library clips it at
+  // the screen's edge.
+  q.m.set_color(14);
+  q.m.out_text_xy(143, 18, *part != '\0' ? part : " NoName");
+}
+
+void DrawVoiceBoxes(Quavex& q, bool click) {
+  for (int v = 1; v <= kVoices; ++v) {
+    FillBar(q, 20 * v + 1, 21, 20 * v + 14, 34, q.VoiceEnabled[v] ? 4 : 0);
+    const char digit[2] = {char('0' + v), '\0'};
+    q.m.set_color(14);
+    q.m.out_text_xy(20 * v + 4, 23, digit);
+  }
+  if (click) Cue(q, 1000, 20);
+}
+
+void DrawDurationMarker(Quavex& q) {
+  const int d = q.CurrentDuration;
+  const int y0 = 214 + 10 * d;
+  FillBar(q, 620, 230, 630, y0 + 16, 0);
+  q.m.set_fill_style(kLightBackslash, 12);
+  q.m.bar(620, y0 + 16, 630, 340);
+  const auto& glyph = DurationGlyphs[(10 - d) / 2];
+  for (int i = 0; i < 15; ++i)
+    for (int j = 0; j < 9; ++j)
+      if (glyph[i][j] == 2) q.m.put_pixel(621 + j, y0 + i, 2);
+  if (d % 2 == 1) q.m.put_pixel(628, y0 + 14, 2);
+  Cue(q, 2000, 20);
+  q.m.pause_ms(100);
+}
+
 }  // namespace qx
