@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -25,7 +26,12 @@ struct Heard : EventSink {
   std::vector<uint32_t> tones;  // 0: the tone stopped
   std::vector<Mix> mixes;
   std::vector<std::string> messages;
+  // Called before each key byte is taken: a look at the screen mid-dialog.
+  std::function<void(uint16_t position)> on_script_byte;
 
+  void before_script_byte(uint64_t, uint16_t position) override {
+    if (on_script_byte) on_script_byte(position);
+  }
   void mix(const uint16_t* increments5, uint16_t units, uint16_t tempo) override {
     Mix m{{}, units, tempo};
     std::memcpy(m.increments, increments5, sizeof m.increments);
@@ -62,7 +68,7 @@ struct EditingRig {
   Machine& m() { return *machine; }
 
   // The key reader plays exactly these bytes (then starts them over).
-  void play(std::initializer_list<uint8_t> bytes) {
+  void play(const std::vector<uint8_t>& bytes) {
     size_t n = 0;
     for (uint8_t b : bytes) keys[n++] = b;
     program->Script = keys;

@@ -1,0 +1,161 @@
+#include "score/accord_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "score/editing.h"
+#include "score/score_model.h"
+#include "screen/messages.h"
+#include "screen/score_view.h"
+#include "shell/quavex.h"
+#include "tests/support/editing_rig.h"
+
+namespace qx {
+namespace {
+
+using test::EditingRig;
+
+constexpr uint8_t kEnter = 13, kEsc = 27;
+constexpr int kC4 = 28, kE4 = 32, kG4 = 35;
+
+// Column 4 empty, 5 a quarter chord, 8 a dotted half, the rest plain eighths.
+void FillBlock(EditingRig& r) {
+  for (int k = 1; k <= 24; ++k) r.set_accord(1, k, 8, {k + 20});
+  r.set_accord(1, 4, 0, {});
+  r.set_accord(1, 5, 6, {kC4, kE4, kG4, 0, 50});
+  r.set_accord(1, 8, 3, {kG4});
+}
+
+TEST(CopyAccord, ChoicesOfSourceAndTarget) {
+  struct Case {
+    const char* what;
+    int start;
+    std::vector<uint8_t> keys;
+    int source;  // 0: the source choice was left
+    int target;  // 0: nothing copied
+    int column_after;
+  } cases[] = {
+      {"Esc at the source", 5, {kEsc}, 0, 0, 5},
+      {"Up at the source", 5, {0, 72}, 0, 0, 5},
+      {"H ends like Up", 5, {'H'}, 0, 0, 5},
+      {"moved, then Esc", 5, {0, 77, 0, 77, 'x', 0, 80, kEsc}, 0, 0, 7},
+      {"Enter, Right x3, Enter", 5, {kEnter, 0, 77, 0, 77, 0, 77, kEnter}, 5, 8, 5},
+      {"M and K move too", 5, {'M', kEnter, 'M', 'M', 'K', 'M', kEnter}, 6, 8, 6},
+      {"Enter, Right, Esc", 5, {kEnter, 0, 77, kEsc}, 5, 0, 5},
+      {"Enter, Right, Up", 5, {kEnter, 0, 77, 0, 72}, 5, 0, 5},
+      {"target stops at 24", 23, {kEnter, 0, 77, 0, 77, 0, 77, kEnter}, 23, 24, 23},
+      {"source stops at 24, onto itself", 24, {0, 77, kEnter, 0, 77, kEnter}, 24, 24, 24},
+      {"both stop at 1", 2, {0, 75, 0, 75, kEnter, 'K', kEnter}, 1, 1, 1},
+      {"empty source empties the target",
+       5,
+       {0, 75, kEnter, 0, 77, 0, 77, 0, 77, 0, 77, kEnter},
+       4,
+       8,
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditingRig r;
+    Quavex& q = r.q();
+    FillBlock(r);
+    uint8_t before[kRows][kColumns];
+    std::memcpy(before, q.score[0], sizeof before);
+    r.play(c.keys);
+    q.CurrentColumn = static_cast<int16_t>(c.start);
+    q.PitchCursor = kE4;
+
+    CopyAccord(q);
+
+    EXPECT_EQ(q.ScriptPosition, 0) << "every key was read, none more";
+    EXPECT_EQ(q.CurrentColumn, c.column_after);
+    EXPECT_EQ(q.Cursor.x, AccordX(c.column_after));
+    EXPECT_EQ(q.Cursor.y, StaffY(kE4));
+    EXPECT_EQ(q.PitchCursor, kE4);
+    EXPECT_EQ(q.ScoreSaved, c.source == 0 || c.target == 0);
+    EXPECT_EQ(q.HelpContext, c.source == 0 ? 13 : 14);
+    std::vector<std::string> shown{msg::kCopySource};
+    if (c.source != 0) shown.push_back(msg::kCopyTarget);
+    EXPECT_EQ(r.heard.messages, shown);
+    for (int k = 1; k <= kColumns; ++k) {
+      const int from = k == c.target ? c.source : k;
+      for (int row = 1; row <= kRows; ++row) {
+        EXPECT_EQ(q.cell(1, row, k), before[row - 1][from - 1]) << "column " << k << " row " << row;
+      }
+    }
+  }
+}
+
+TEST(CopyAccord, OnlyTheCurrentBlockChanges) {
+  EditingRig r;
+  Quavex& q = r.q();
+  q.CurrentBlock = 9;
+  r.set_accord(9, 2, 5, {kG4, kC4});
+  r.set_accord(1, 6, 8, {kE4});
+  r.set_accord(10, 6, 8, {kE4});
+  r.play({kEnter, 0, 77, 0, 77, 0, 77, 0, 77, kEnter});
+  q.CurrentColumn = 2;
+  CopyAccord(q);
+  uint8_t source[kRows], target[kRows];
+  for (int row = 1; row <= kRows; ++row) {
+    source[row - 1] = q.cell(9, row, 2);
+    target[row - 1] = q.cell(9, row, 6);
+  }
+  EXPECT_EQ(std::memcmp(source, target, kRows), 0);
+  EXPECT_EQ(q.cell(1, 1, 6), kE4);
+  EXPECT_EQ(q.cell(10, 1, 6), kE4);
+}
+
+// While the target is chosen the source keeps a still picture of the
+// cursor; afterwards the screen and the sprite are as if it never moved.
+TEST(CopyAccord, StillCursorAtTheSourceAndACleanScreenAfter) {
+  EditingRig r;
+  Quavex& q = r.q();
+  FillBlock(r);
+  q.PitchCursor = kC4;
+  q.CurrentColumn = 5;
+  const int16_t y = StaffPositionTable[kC4];
+  MoveCursor(q, static_cast<int16_t>(AccordX(6)), y);
+  MoveCursor(q, static_cast<int16_t>(AccordX(5)), y);  // arrives facing left
+  RedrawAllAccords(q);
+  const Facing facing = q.Cursor.facing;
+  const auto before = r.page(1);
+
+  auto sprite_area_equal = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
+                               int column) {
+    for (int yy = y - 1; yy <= y + 12; ++yy)
+      for (int x = AccordX(column) - 24; x <= AccordX(column) + 24; ++x)
+        if (a[yy * kScreenWidth + x] != b[yy * kScreenWidth + x]) return false;
+    return true;
+  };
+  auto staves_equal = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    return std::memcmp(a.data() + 40 * kScreenWidth, b.data() + 40 * kScreenWidth,
+                       166 * kScreenWidth) == 0;
+  };
+
+  r.play({kEnter, 0, 77, 0, 77, 0, 77, kEsc});
+  bool looked = false;
+  r.heard.on_script_byte = [&](uint16_t position) {
+    if (position != 7) return;  // before the Esc: the target cursor stands on column 8
+    looked = true;
+    const auto now = r.page(1);
+    EXPECT_TRUE(sprite_area_equal(now, before, 5)) << "the still picture at the source";
+    EXPECT_FALSE(sprite_area_equal(now, before, 8)) << "the moving cursor at the target";
+  };
+  CopyAccord(q);
+  EXPECT_TRUE(looked);
+  r.heard.on_script_byte = nullptr;
+  EXPECT_TRUE(staves_equal(r.page(1), before));
+  EXPECT_EQ(q.Cursor.x, AccordX(5));
+  EXPECT_EQ(q.Cursor.facing, facing);
+
+  // The sprite's save-under is the clean column again: moving away leaves
+  // nothing behind that a full redraw would not show.
+  MoveCursor(q, static_cast<int16_t>(AccordX(15)), y);
+  const auto moved = r.page(1);
+  RedrawAllAccords(q);
+  EXPECT_TRUE(staves_equal(moved, r.page(1)));
+}
+
+}  // namespace
+}  // namespace qx
