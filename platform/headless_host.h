@@ -34,6 +34,7 @@ class HeadlessHost : public Host {
     double at_ms;
     uint8_t code;  // set-1, bit 7 on release
   };
+  void add_event(double at_ms, uint8_t code);
   static constexpr int kMaxEvents = 64;
   KeyEvent events_[kMaxEvents] = {};
   int event_count_ = 0;

@@ -1,61 +1,172 @@
-// Clock, interrupts, keyboard, timer tick and files of the emulated machine.
+// Clock, interrupts, speaker and timer tick of the emulated machine.
 #include "platform/machine.h"
 
 #include "platform/host.h"
 
 namespace qx {
 
+namespace {
+constexpr uint64_t kNever = ~0ull;
+constexpr uint64_t kPitClocksPerTimerTick = 65536;  // channel 0 at its slowest rate
+constexpr int kFramesPerSecond = 70;
+}  // namespace
+
 Machine::Machine(const MachineConfig& config, Host& host, EventSink& events)
     : config_(config), host_(host), events_(events), audio_(config.pass_rate) {
   audio_.set_output(&host);
+  if (config_.stop_at_ms >= 0) {
+    // The first tick at or after the limit, so a wait of exactly that many
+    // ms reaches it for every pass rate.
+    const uint64_t scaled = uint64_t(config_.stop_at_ms) * ticks_per_second();
+    stop_tick_ = (scaled + 999) / 1000;
+  }
+  next_timer_tick_ = timer_tick_time(1);
 }
 
 double Machine::now_ms() const { return double(ticks_) * 1000.0 / double(ticks_per_second()); }
 
-void Machine::advance_to(uint64_t target) {
-  if (target > ticks_) ticks_ = target;
-  sync();
+// ---- clock ----------------------------------------------------------------
+
+void Machine::pause_ms(uint32_t ms) {
+  // The remainder (in thousandths of a tick) is carried, so many short
+  // pauses add up to exactly one long one whatever the pass rate.
+  const uint64_t scaled = uint64_t(ms) * ticks_per_second() + ms_remainder_;
+  ms_remainder_ = scaled % 1000;
+  advance_to(ticks_ + scaled / 1000);
 }
 
-void Machine::sync() { host_.on_time(*this); }
+uint64_t Machine::frame_ticks(uint64_t frame) const {
+  return frame * ticks_per_second() / kFramesPerSecond;
+}
 
-void Machine::pause_ms(uint32_t ms) { advance_to(ticks_ + uint64_t(ms) * ticks_per_second() / 1000); }
+uint64_t Machine::frame_index() const {
+  // The largest n with frame_ticks(n) <= now.
+  return (uint64_t(kFramesPerSecond) * (ticks_ + 1) - 1) / ticks_per_second();
+}
 
-uint64_t Machine::frame_ticks(uint64_t frame) const { return frame * ticks_per_second() / 70; }
-uint64_t Machine::frame_index() const { return ticks_ * 70 / ticks_per_second(); }
 void Machine::wait_retrace() { advance_to(frame_ticks(frame_index() + 1)); }
 
-void Machine::out_port61(uint8_t value) { port61_ = value; }
-void Machine::set_tone_divisor(uint16_t divisor) { tone_divisor_ = divisor; }
-void Machine::disable_interrupts() { interrupts_enabled_ = false; }
+void Machine::advance_to(uint64_t target) {
+  bool limit = false;
+  if (target >= stop_tick_) {
+    target = stop_tick_;
+    limit = true;
+  }
+  if (target > ticks_) ticks_ = target;
+  process_due();
+  if (limit) throw RecordingLimit{};
+}
+
+void Machine::sync() { process_due(); }
+
+void Machine::process_due() {
+  fire_timer_ticks();
+  if (interrupts_enabled_) run_pending_interrupts();
+  present_due_frame();
+  catch_up_audio();
+  processed_ticks_ = ticks_;
+  host_.on_time(*this);
+}
+
+void Machine::present_due_frame() {
+  if (!display_dirty_) return;
+  // Frame n starts at frame_ticks(n); a boundary in (processed, now] shows
+  // what has been drawn since, once.
+  const uint64_t tps = ticks_per_second();
+  const uint64_t before = (uint64_t(kFramesPerSecond) * (processed_ticks_ + 1) - 1) / tps;
+  const uint64_t now = frame_index();
+  if (now == before) return;
+  compose_frame(frame_);
+  display_dirty_ = false;
+  last_presented_frame_ = before + 1;
+  host_.present(frame_, palette_, last_presented_frame_);
+}
+
+void Machine::catch_up_audio() {
+  audio_.flush_slots();
+  audio_.catch_up(ticks_, port61_, tone_divisor_, tone_origin_);
+}
+
+uint64_t Machine::next_event_tick() const {
+  uint64_t next = frame_ticks(frame_index() + 1);
+  if (tick_hook_ && next_timer_tick_ < next) next = next_timer_tick_;
+  if (stop_tick_ < next) next = stop_tick_;
+  return next;
+}
+
+// ---- speaker and tone generator ---------------------------------------------
+
+void Machine::out_port61(uint8_t value) {
+  catch_up_audio();
+  port61_ = value;
+}
+
+void Machine::set_tone_divisor(uint16_t divisor) {
+  catch_up_audio();
+  tone_divisor_ = divisor;
+  tone_origin_ = ticks_;
+}
+
+void Machine::disable_interrupts() {
+  catch_up_audio();
+  interrupts_enabled_ = false;
+}
+
 void Machine::enable_interrupts() {
   audio_.flush_slots();
   interrupts_enabled_ = true;
   sync();
 }
 
-void Machine::install_keyboard_hook(KeyboardHook hook, void* context) {
-  keyboard_hook_ = hook;
-  keyboard_context_ = context;
+// ---- timer tick ---------------------------------------------------------------
+
+uint64_t Machine::timer_tick_time(uint64_t index) const {
+  return index * kPitClocksPerTimerTick * ticks_per_second() / uint64_t(kPitClock);
 }
-void Machine::remove_keyboard_hook() { keyboard_hook_ = nullptr; }
-uint16_t Machine::read_key() { return 0; }
-void Machine::key_event(uint8_t) {}
-void Machine::release_all_keys() {}
+
+void Machine::fire_timer_ticks() {
+  while (next_timer_tick_ <= ticks_) {
+    ++timer_ticks_;
+    next_timer_tick_ = timer_tick_time(timer_ticks_ + 1);
+    // With interrupts off the interrupt controller keeps one request; the
+    // rest are lost and the system clock falls behind.
+    if (!interrupts_enabled_)
+      timer_tick_latched_ = true;
+    else if (tick_hook_)
+      tick_hook_(tick_context_);
+  }
+}
+
 void Machine::install_tick_hook(TickHook hook, void* context) {
   tick_hook_ = hook;
   tick_context_ = context;
 }
-void Machine::remove_tick_hook() { tick_hook_ = nullptr; }
-void Machine::spend_counting_pass() {}
-int Machine::open_file(const char*) { return -1; }
-long Machine::read_file(int, void*, size_t) { return -1; }
-void Machine::close_file(int) {}
-bool Machine::file_accepts_writing(const char*) { return false; }
 
-void Machine::deliver_key(uint8_t) {}
-void Machine::run_pending_interrupts() {}
-void Machine::fire_timer_ticks() {}
-bool Machine::resolve_path(const char*, char*, size_t) const { return false; }
+void Machine::remove_tick_hook() {
+  tick_hook_ = nullptr;
+  tick_context_ = nullptr;
+}
+
+void Machine::spend_counting_pass() {
+  // One counting pass costs 1/8 of a mixer pass, which is five slots.
+  counting_fraction_ += 5;
+  ticks_ += counting_fraction_ / kCountingPassesPerMixerPass;
+  counting_fraction_ %= kCountingPassesPerMixerPass;
+  if (ticks_ >= next_event_tick()) advance_to(ticks_);
+}
+
+void Machine::run_pending_interrupts() {
+  if (timer_tick_latched_) {
+    timer_tick_latched_ = false;
+    if (tick_hook_) tick_hook_(tick_context_);
+  }
+  if (pending_count_ > 0) {
+    // Delivery may queue nothing new (interrupts are on), so one pass empties it.
+    const int count = pending_count_;
+    pending_count_ = 0;
+    for (int i = 0; i < count; ++i) deliver_key(pending_keys_[i]);
+  }
+  if (announce_pending_) announce_held_keys();
+}
 
 }  // namespace qx

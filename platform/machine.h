@@ -39,6 +39,7 @@ class Machine {
   static constexpr int kPitClock = 1193181;
 
   Machine(const MachineConfig& config, Host& host, EventSink& events);
+  ~Machine();                      // closes files left open
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
@@ -146,7 +147,13 @@ class Machine {
 
  private:
   void advance_to(uint64_t target);
+  void process_due();              // timer ticks, frames, audio, host
+  void present_due_frame();
+  void catch_up_audio();
+  uint64_t timer_tick_time(uint64_t index) const;
+  uint64_t next_event_tick() const;  // earliest tick at which process_due has work
   void deliver_key(uint8_t scan);
+  void announce_held_keys();
   void run_pending_interrupts();
   void fire_timer_ticks();
   bool resolve_path(const char* dos_name, char* out, size_t out_size) const;
@@ -161,6 +168,11 @@ class Machine {
   uint64_t ms_remainder_ = 0;  // sub-tick remainder of ms conversions (x1000)
   uint32_t counting_fraction_ = 0;
   uint64_t next_timer_tick_ = 0;
+  uint64_t timer_ticks_ = 0;         // timer ticks passed since the start
+  bool timer_tick_latched_ = false;  // a tick came while interrupts were off
+  uint64_t processed_ticks_ = 0;     // clock value of the last process_due
+  uint64_t stop_tick_ = ~0ull;       // RecordingLimit from this tick on
+  uint64_t tone_origin_ = 0;         // tick at which channel 2 was programmed
 
   // display
   bool graphics_ = false;
@@ -174,6 +186,7 @@ class Machine {
   uint8_t palette_[16] = {};
   uint16_t split_line_ = 349;
   uint8_t pages_[2][kPagePixels] = {};
+  uint8_t frame_[640 * 350] = {};  // the picture handed to the host
 
   // speaker
   uint8_t port61_ = 0;
@@ -192,6 +205,7 @@ class Machine {
   static constexpr int kPendingKeys = 64;
   uint8_t pending_keys_[kPendingKeys] = {};
   int pending_count_ = 0;
+  bool announce_pending_ = false;  // hook installed while keys are held
 
   // timer
   TickHook tick_hook_ = nullptr;

@@ -1,0 +1,138 @@
+// DOS files, read only: DOS names become paths below the data directory.
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/machine.h"
+
+namespace qx {
+
+namespace {
+
+constexpr size_t kPathBytes = PATH_MAX;
+
+// Appends "/" and `part` (of `length` bytes) to `path`; false when it does not fit.
+bool AppendComponent(char* path, size_t size, const char* part, size_t length) {
+  const size_t used = strlen(path);
+  if (used + 1 + length + 1 > size) return false;
+  path[used] = '/';
+  memcpy(path + used + 1, part, length);
+  path[used + 1 + length] = '\0';
+  return true;
+}
+
+bool Exists(const char* path) {
+  struct stat info;
+  return lstat(path, &info) == 0;
+}
+
+// Replaces the last component of `path` (starting at `start`) by the name of
+// an entry of its directory that matches it case-insensitively, if any.
+void MatchCaseInsensitively(char* path, size_t start) {
+  path[start - 1] = '\0';  // the directory alone
+  DIR* dir = opendir(start == 1 ? "/" : path);
+  path[start - 1] = '/';
+  if (!dir) return;
+  while (const dirent* entry = readdir(dir)) {
+    if (strcasecmp(entry->d_name, path + start) == 0) {
+      // Same length, as only letter case differs.
+      memcpy(path + start, entry->d_name, strlen(entry->d_name));
+      break;
+    }
+  }
+  closedir(dir);
+}
+
+bool RegularFile(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+// A drive prefix "x:" is dropped and "\" separates directories. A name from
+// the root ("\music\a.snd") starts at the data directory, which plays the
+// part of the drive: nothing outside the data directory is reached by the
+// root. Relative names with ".." keep their DOS meaning; every file is only
+// ever opened for reading.
+bool Machine::resolve_path(const char* dos_name, char* out, size_t out_size) const {
+  if (!dos_name || out_size == 0) return false;
+  const char* dir = config_.data_dir && *config_.data_dir ? config_.data_dir : ".";
+  size_t length = strlen(dir);
+  if (length + 1 > out_size) return false;
+  memcpy(out, dir, length + 1);
+  while (length > 1 && out[length - 1] == '/') out[--length] = '\0';
+  const char* name = dos_name;
+  if (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':') name += 2;
+  bool any = false;
+  while (*name) {
+    while (*name == '\\' || *name == '/') ++name;
+    const char* end = name;
+    while (*end && *end != '\\' && *end != '/') ++end;
+    if (end == name) break;
+    if (!AppendComponent(out, out_size, name, size_t(end - name))) return false;
+    const size_t start = strlen(out) - size_t(end - name);
+    if (!Exists(out)) MatchCaseInsensitively(out, start);
+    any = true;
+    name = end;
+  }
+  return any;
+}
+
+int Machine::open_file(const char* dos_name) {
+  char path[kPathBytes];
+  if (!resolve_path(dos_name, path, sizeof path)) {
+    events_.file(dos_name ? dos_name : "", "", false);
+    return -1;
+  }
+  int slot = 0;
+  while (slot < kMaxFiles && fds_[slot] >= 0) ++slot;
+  int fd = -1;
+  if (slot < kMaxFiles) {
+    // Non-blocking so that a named pipe cannot hold the program; it is
+    // refused below like every other file that is not a regular one.
+    fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat info;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  events_.file(dos_name, path, fd >= 0);
+  if (fd < 0) return -1;
+  fds_[slot] = fd;
+  return slot;
+}
+
+long Machine::read_file(int handle, void* buffer, size_t bytes) {
+  if (handle < 0 || handle >= kMaxFiles || fds_[handle] < 0) return -1;
+  for (;;) {
+    const ssize_t got = read(fds_[handle], buffer, bytes);
+    if (got >= 0) return long(got);
+    if (errno != EINTR) return -1;
+  }
+}
+
+Machine::~Machine() {
+  for (int handle = 0; handle < kMaxFiles; ++handle) close_file(handle);
+}
+
+void Machine::close_file(int handle) {
+  if (handle < 0 || handle >= kMaxFiles || fds_[handle] < 0) return;
+  close(fds_[handle]);
+  fds_[handle] = -1;
+}
+
+bool Machine::file_accepts_writing(const char* dos_name) {
+  char path[kPathBytes];
+  if (!resolve_path(dos_name, path, sizeof path)) return false;
+  return RegularFile(path) && access(path, W_OK) == 0;
+}
+
+}  // namespace qx
