@@ -1,11 +1,219 @@
+// The F10 menu with its Save and Load menus, and the two yes/no questions.
+// The three menus share one loop driven by a table each; the two questions
+// share one loop as well.
 #include "files/menus.h"
 
+#include <cstring>
+
+#include "files/block_file.h"
+#include "files/file_name_entry.h"
+#include "files/key_value.h"
+#include "score/accord_copy.h"
+#include "screen/font_writer.h"
+#include "screen/messages.h"
+#include "shell/key_reader.h"
+#include "shell/program.h"
 #include "shell/quavex.h"
+#include "sound/pitch.h"
 
 namespace qx {
-void F10Menu(Quavex&) {}
-void SaveMenu(Quavex&) {}
-void LoadMenu(Quavex&) {}
-bool ConfirmUnsaved(Quavex&) { return true; }
-bool ConfirmOverwrite(Quavex&, const char*) { return true; }
+namespace {
+
+constexpr uint8_t kEnter = 0x0D;
+constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kLeft = 0x4B;
+constexpr uint8_t kRight = 0x4D;
+constexpr uint8_t kUp = 0x48;
+constexpr uint8_t kDown = 0x50;
+
+enum class MenuAction { None, OpenSave, OpenLoad, CopyAccord, Exit, SavePascal, LoadBlock };
+
+struct MenuItem {
+  int first;  // highlight range handed to ShowMessage
+  int end;
+  uint8_t hotkeys[4];  // Latin small and capital, CP866 small and capital; 0 unused
+  MenuAction action;
+  // The item's hotkeys include 'P' (0x50), which is also the Down arrow: while
+  // Down is held they act on the current item instead of choosing this one.
+  bool shares_down_code;
+};
+
+struct Menu {
+  const char* line;
+  uint8_t help_context;
+  int movable_items;  // items 1..movable_items can be highlighted
+  const MenuItem* items;
+  uint8_t extra_accepted;  // one more key that acts on the current item (0: none)
+  bool stays_open;         // after an action
+};
+
+constexpr MenuItem kF10Items[] = {
+    {1, 14, {}, MenuAction::None, false},
+    {14, 28, {'i', 'I', 0xE8, 0x98}, MenuAction::None, false},
+    {28, 34, {'s', 'S', 0xEB, 0x9B}, MenuAction::OpenSave, false},
+    {34, 40, {'l', 'L', 0xA4, 0x84}, MenuAction::OpenLoad, false},
+    {40, 51, {}, MenuAction::None, false},
+    {51, 63, {'c', 0xE1, 0x91}, MenuAction::CopyAccord, false},
+    {63, 69, {'p', 'P', 0xA7, 0x87}, MenuAction::None, true},
+    {69, 74, {}, MenuAction::None, false},
+    {74, 80, {'q', 'Q', 0xA9, 0x89}, MenuAction::Exit, false},
+};
+
+constexpr MenuItem kSaveItems[] = {
+    {15, 21, {'d', 'D', 0xA2, 0x82}, MenuAction::None, false},
+    {21, 29, {'p', 'P', 0xA7, 0x87}, MenuAction::SavePascal, true},
+    {29, 36, {'b', 'B', 0xA8, 0x88}, MenuAction::None, false},
+    {36, 46, {'c', 0xE1, 0x91}, MenuAction::None, false},
+};
+
+constexpr MenuItem kLoadItems[] = {
+    {17, 23, {'d', 'D', 0xA2, 0x82}, MenuAction::None, false},
+    {23, 30, {'b', 'B', 0xA8, 0x88}, MenuAction::LoadBlock, false},
+    {30, 37, {'c', 0xE1, 0x91}, MenuAction::None, false},
+};
+
+constexpr Menu kF10Menu{msg::kF10Menu, 15, 9, kF10Items, 0, true};
+constexpr Menu kSaveMenu{msg::kSaveMenu, 10, 4, kSaveItems, 0, false};
+constexpr Menu kLoadMenu{msg::kLoadMenu, 11, 3, kLoadItems, kDown, false};
+
+// The item whose hotkey k is, or 0.
+int HotkeyItem(const Menu& menu, uint8_t k) {
+  for (int item = 1; item <= menu.movable_items; ++item)
+    for (uint8_t hotkey : menu.items[item - 1].hotkeys)
+      if (hotkey != 0 && hotkey == k) return item;
+  return 0;
+}
+
+bool Accepted(const Menu& menu, uint8_t k) {
+  return k == kEnter || k == kEsc || k == kUp ||
+         (menu.extra_accepted != 0 && k == menu.extra_accepted) || HotkeyItem(menu, k) != 0;
+}
+
+void SavePascal(Quavex& q) {
+  if (!FileNameEntry(q, "pas")) return;
+  char file_name[sizeof q.CurrentFileName + 4];
+  std::strcpy(file_name, q.CurrentFileName);
+  std::strcat(file_name, ".pas");
+  ConfirmOverwrite(q, file_name);  // the answer changes nothing: no file is written
+}
+
+void Act(Quavex& q, MenuAction action) {
+  switch (action) {
+    case MenuAction::None:
+      break;
+    case MenuAction::OpenSave:
+      SaveMenu(q);
+      break;
+    case MenuAction::OpenLoad:
+      LoadMenu(q);
+      break;
+    case MenuAction::CopyAccord:
+      CopyAccord(q);
+      break;
+    case MenuAction::Exit:
+      if (ConfirmUnsaved(q)) EndProgram(q, 0, "exit_item");
+      break;
+    case MenuAction::SavePascal:
+      SavePascal(q);
+      break;
+    case MenuAction::LoadBlock:
+      LoadBlockFile(q);
+      break;
+  }
+}
+
+void RunMenu(Quavex& q, const Menu& menu) {
+  int item = 1;
+  for (;;) {
+    q.HelpContext = menu.help_context;
+    const MenuItem& shown = menu.items[item - 1];
+    ShowMessage(q, menu.line, shown.first, shown.end);
+    const uint8_t k = ReadKeyValue(q);
+    if (k == kLeft) item = item == 1 ? menu.movable_items : item - 1;
+    if (k == kRight) item = item == menu.movable_items ? 1 : item + 1;
+    if (!Accepted(menu, k)) continue;
+    if (const int hot = HotkeyItem(menu, k); hot != 0) {
+      if (!menu.items[hot - 1].shares_down_code || q.KeyDownTable[kDown] == 0) item = hot;
+    }
+    if (k == kEsc || k == kUp) return;
+    Act(q, menu.items[item - 1].action);
+    if (!menu.stays_open) return;
+  }
+}
+
+struct Question {
+  uint8_t help_context;
+  const char* text;
+  int yes_first, yes_end, no_first, no_end;
+};
+
+// The yes/no loop of both questions: the warning once, Yes at the start.
+bool AskYesNo(Quavex& q, const Question& question) {
+  bool yes = true;
+  Cue(q, 1000, 300);
+  for (;;) {
+    q.HelpContext = question.help_context;
+    if (yes)
+      ShowMessage(q, question.text, question.yes_first, question.yes_end);
+    else
+      ShowMessage(q, question.text, question.no_first, question.no_end);
+    const uint8_t k = ReadKeyValue(q);
+    if (k == kRight) yes = false;
+    if (k == kLeft) yes = true;
+    switch (k) {
+      case 'Y':
+      case 'y':
+      case 0x8D:
+      case 0xAD:
+        return true;
+      case 'N':
+      case 'n':
+      case 0x92:
+      case 0xE2:
+      case kUp:
+        return false;
+      case kEnter:
+        return yes;
+      default:
+        break;  // Esc and every other key leave the question open
+    }
+  }
+}
+
+}  // namespace
+
+uint8_t ReadKeyValue(Quavex& q) {
+  const uint8_t k = NextKey(q);
+  return k == 0 ? NextKey(q) : k;
+}
+
+void F10Menu(Quavex& q) {
+  RunMenu(q, kF10Menu);
+  ShowMessage(q, msg::kHelpLine, 2, 1);
+}
+
+void SaveMenu(Quavex& q) { RunMenu(q, kSaveMenu); }
+
+void LoadMenu(Quavex& q) { RunMenu(q, kLoadMenu); }
+
+bool ConfirmUnsaved(Quavex& q) {
+  if (q.ScoreSaved) return true;
+  return AskYesNo(q, {7, msg::kUnsavedQuestion, 31, 34, 36, 39});
+}
+
+bool ConfirmOverwrite(Quavex& q, const char* file_name) {
+  // Whether the file would accept writing is tested without opening it so.
+  if (!q.m.file_accepts_writing(file_name)) return true;
+  // The line shows the name as typed; a long name is cut at the line's end.
+  constexpr size_t kLineColumns = 80;
+  char line[sizeof q.CurrentFileName + 32];
+  std::strcpy(line, msg::kOverwritePrefix);
+  std::strcat(line, q.CurrentFileName);
+  std::strcat(line, msg::kOverwriteSuffix);
+  line[kLineColumns] = 0;
+  const size_t name_length = std::strlen(q.CurrentFileName);
+  const int L = int(name_length);
+  return AskYesNo(q, {6, line, L + 17, L + 20, L + 22, L + 25});
+}
+
 }  // namespace qx
