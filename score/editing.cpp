@@ -30,8 +30,8 @@ void DrawColumnAndNeighbours(Quavex& q, int k) {
   if (k > 1) DrawAccord(q, k - 1);
 }
 
-// Each enabled Voice passes the entry on to the next one; only the first
-// enabled Voice moves, so several enabled Voices shift by one together.
+// The first enabled Voice hands the entry on to the next Voice (5 to 1); other
+// enabled Voices stay, and with none enabled Voice 1 takes the entry.
 void RotateVoice(Quavex& q) {
   int v = 1;
   while (v < kVoices && !q.VoiceEnabled[v]) ++v;

@@ -7,6 +7,8 @@
 
 #include "score/score_model.h"
 #include "screen/score_view.h"
+#include "shell/demo_script.h"
+#include "shell/key_reader.h"
 #include "shell/quavex.h"
 #include "sound/pitch.h"
 #include "tests/support/editing_rig.h"
@@ -155,6 +157,24 @@ TEST(EnterNote, HeldCtrlByteMakesASharpWhereThereIsOne) {
     EXPECT_EQ(q.pitch(1, 1), 0);
     EXPECT_EQ(q.ScriptPosition, c.position_after) << c.cursor;
     EXPECT_EQ(q.PitchCursor, c.cursor);
+  }
+}
+
+// The stored script holds one Ctrl byte, right after a Space.
+TEST(EnterNote, DemoScriptCtrlByteAfterASpaceIsTakenByTheEntry) {
+  int ctrl = -1;
+  for (int i = 1; i < kScriptLength; ++i)
+    if (DemoScript[i - 1] == 32 && DemoScript[i] == 29) ctrl = i;
+  ASSERT_GE(ctrl, 0);
+  for (int cursor : {kD4, kE4}) {
+    EditingRig r;
+    Quavex& q = r.q();
+    q.ScriptPosition = static_cast<uint16_t>(ctrl);
+    q.PitchCursor = static_cast<int16_t>(cursor);
+    EnterNote(q);
+    EXPECT_EQ(q.pitch(1, 1), cursor == kD4 ? kDsharp4 : kE4);
+    EXPECT_EQ(q.ScriptPosition, ctrl + 1);
+    EXPECT_NE(NextKey(q), 29) << "the byte is not delivered as a key";
   }
 }
 
