@@ -8,8 +8,8 @@ void PutLe(uint8_t* at, uint32_t value, int bytes) {
 }
 
 void FillHeader(uint8_t header[44], int rate, uint32_t data_bytes) {
-  const uint8_t text[] = "RIFF....WAVEfmt ................data";
-  for (int i = 0; i < 36; ++i) header[i] = text[i];
+  const uint8_t text[] = "RIFF....WAVEfmt ....................data";
+  for (int i = 0; i < 40; ++i) header[i] = text[i];
   PutLe(header + 4, 36 + data_bytes, 4);
   PutLe(header + 16, 16, 4);  // fmt chunk size
   PutLe(header + 20, 1, 2);   // PCM

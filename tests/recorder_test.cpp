@@ -1,0 +1,376 @@
+// quavex-record: its limits, its outputs and its command line.
+#include "tools/quavex_record/recorder.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "shell/demo_script.h"
+#include "tools/quavex_record/png_writer.h"
+
+namespace qx {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+RecordOptions Demo() {
+  RecordOptions o;
+  o.dir = QX_DATA_DIR;
+  return o;
+}
+
+// A fresh directory for one test's files.
+struct TempDir {
+  TempDir() {
+    char name[] = "/tmp/qx_recorder_XXXXXX";
+    path = mkdtemp(name);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string operator/(const std::string& file) const { return path + "/" + file; }
+  std::string path;
+};
+
+struct Png {
+  bool ok = false;
+  uint32_t width = 0, height = 0;
+  int bit_depth = 0, colour_type = 0;
+  std::vector<png_color> palette;
+  std::vector<uint8_t> pixels;
+};
+
+Png ReadPng(const std::string& path) {
+  Png out;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return out;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return Png{};
+  }
+  png_init_io(png, file);
+  png_read_info(png, info);
+  out.width = png_get_image_width(png, info);
+  out.height = png_get_image_height(png, info);
+  out.bit_depth = png_get_bit_depth(png, info);
+  out.colour_type = png_get_color_type(png, info);
+  png_colorp colours = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &colours, &count)) out.palette.assign(colours, colours + count);
+  out.pixels.resize(size_t(out.width) * out.height);
+  for (uint32_t y = 0; y < out.height; ++y) png_read_row(png, &out.pixels[y * out.width], nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  out.ok = true;
+  return out;
+}
+
+TEST(Recorder, KeysLimitStopsBeforeTheNextByteOverTheWrap) {
+  for (int64_t n : {0, 37, 900}) {
+    RecordOptions o = Demo();
+    o.keys = n;
+    o.rounds = 5;
+    const RecordResult r = Record(o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.state["script_bytes_taken"], n);
+    EXPECT_EQ(r.state["script_position"], n % 798);
+    EXPECT_EQ(r.state["rounds_completed"], n / 798);
+    EXPECT_TRUE(r.state["ended"].is_null());
+    EXPECT_NE(r.summary.find("keys limit"), std::string::npos) << r.summary;
+    std::vector<json> keys;
+    for (const std::string& line : r.log_lines) {
+      const json e = json::parse(line);
+      if (e["event"] == "key") keys.push_back(e);
+    }
+    ASSERT_EQ(int64_t(keys.size()), n);
+    for (int64_t i = 0; i < n; ++i) {
+      ASSERT_EQ(keys[i]["position"], i % 798) << i;
+      ASSERT_EQ(keys[i]["code"], DemoScript[i % 798]) << i;
+    }
+  }
+}
+
+TEST(Recorder, RoundsLimitStopsAtTheStartOfTheNextRound) {
+  RecordOptions o = Demo();
+  o.rounds = 2;
+  const RecordResult r = Record(o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.state["script_bytes_taken"], 1596);
+  EXPECT_EQ(r.state["rounds_completed"], 2);
+  EXPECT_EQ(r.state["script_position"], 0);
+  EXPECT_TRUE(r.state["ended"].is_null());
+  EXPECT_NE(r.summary.find("rounds limit after 1596 script bytes"), std::string::npos) << r.summary;
+}
+
+TEST(Recorder, APressedKeyEndsTheProgramAsAUserStop) {
+  RecordOptions o = Demo();
+  o.press_keys.push_back({5000, 30});
+  const RecordResult r = Record(o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.state["ended"], json({{"exit_code", 0}, {"how", "user_stop"}}));
+  EXPECT_LT(r.state["virtual_ms"].get<double>(), 6000.0);
+  ASSERT_FALSE(r.log_lines.empty());
+  const json last = json::parse(r.log_lines.back());
+  EXPECT_EQ(last["event"], "end");
+  EXPECT_EQ(last["how"], "user_stop");
+}
+
+TEST(Recorder, StateHasEveryFieldInItsShape) {
+  RecordOptions o = Demo();
+  o.keys = 60;
+  o.cues_off = true;
+  const json s = Record(o).state;
+  for (const char* field : {"virtual_ms",
+                            "script_bytes_taken",
+                            "script_position",
+                            "rounds_completed",
+                            "ended",
+                            "current_block",
+                            "current_column",
+                            "pitch_cursor",
+                            "current_duration",
+                            "edit_mode",
+                            "voice_enabled",
+                            "score_saved",
+                            "sound_cues",
+                            "tempo",
+                            "transposition",
+                            "speed_count",
+                            "speed_class",
+                            "help_context",
+                            "current_file_name",
+                            "visual_page",
+                            "active_page",
+                            "text_page",
+                            "split_line",
+                            "palette_registers",
+                            "cursor",
+                            "shown_key_marks",
+                            "score"})
+    EXPECT_TRUE(s.contains(field)) << field;
+  EXPECT_EQ(s.size(), 27u) << "no field beyond the documented ones";
+  EXPECT_EQ(s["sound_cues"], false);
+  EXPECT_TRUE(s["edit_mode"] == "accord" || s["edit_mode"] == "voice");
+  EXPECT_EQ(s["voice_enabled"].size(), 5u);
+  EXPECT_EQ(s["palette_registers"].size(), 16u);
+  EXPECT_EQ(s["shown_key_marks"].size(), 6u);
+  EXPECT_TRUE(s["cursor"].contains("x") && s["cursor"].contains("y") &&
+              s["cursor"].contains("facing"));
+  ASSERT_EQ(s["score"].size(), 42u);
+  for (const json& block : s["score"]) {
+    ASSERT_EQ(block.size(), 6u);
+    for (const json& row : block) ASSERT_EQ(row.size(), 24u);
+  }
+  // After 60 bytes the first Accord holds its first notes.
+  EXPECT_GT(s["score"][0][5][0].get<int>(), 0);
+}
+
+TEST(Recorder, PicturesAreIndexedPngsInThePaletteOfTheRegisters) {
+  TempDir dir;
+  RecordOptions o = Demo();
+  o.until_ms = 4000;
+  o.screenshot_file = dir / "shot.png";
+  o.pages_prefix = dir / "page";
+  o.frames_dir = dir / "frames";
+  o.state_file = dir / "state.json";
+  const RecordResult r = Record(o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.summary.find("time limit"), std::string::npos) << r.summary;
+  EXPECT_GE(r.state["virtual_ms"].get<double>(), 4000.0 - 1);
+
+  std::ifstream state_file(o.state_file);
+  EXPECT_EQ(json::parse(state_file), r.state);
+
+  for (const std::string& path : {o.screenshot_file, dir / "page0.png", dir / "page1.png"}) {
+    const Png png = ReadPng(path);
+    ASSERT_TRUE(png.ok) << path;
+    EXPECT_EQ(png.width, 640u);
+    EXPECT_EQ(png.height, 350u);
+    EXPECT_EQ(png.bit_depth, 8);
+    EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(png.palette.size(), 16u);
+    for (int i = 0; i < 16; ++i) {
+      uint8_t rgb[3];
+      EgaToRgb(uint8_t(r.state["palette_registers"][i].get<int>()), rgb);
+      EXPECT_EQ(png.palette[i].red, rgb[0]) << path << " colour " << i;
+      EXPECT_EQ(png.palette[i].green, rgb[1]);
+      EXPECT_EQ(png.palette[i].blue, rgb[2]);
+    }
+    for (uint8_t p : png.pixels) ASSERT_LT(p, 16);
+  }
+
+  // One file per presented frame, numbered from 0.
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(o.frames_dir)) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, r.frames_presented);
+  ASSERT_GT(files, 0u);
+  EXPECT_TRUE(fs::exists(o.frames_dir + "/000000.png"));
+  char last[32];
+  std::snprintf(last, sizeof last, "/%06zu.png", files - 1);
+  EXPECT_TRUE(ReadPng(o.frames_dir + last).ok);
+}
+
+TEST(Recorder, EgaRegisterValuesBecomeTwoThirdsAndOneThirdChannels) {
+  struct Case {
+    uint8_t ega;
+    uint8_t r, g, b;
+  };
+  const Case cases[] = {{0x00, 0x00, 0x00, 0x00}, {0x01, 0x00, 0x00, 0xAA},
+                        {0x02, 0x00, 0xAA, 0x00}, {0x04, 0xAA, 0x00, 0x00},
+                        {0x14, 0xAA, 0x55, 0x00}, {0x38, 0x55, 0x55, 0x55},
+                        {0x3F, 0xFF, 0xFF, 0xFF}, {0x07, 0xAA, 0xAA, 0xAA}};
+  for (const Case& c : cases) {
+    uint8_t rgb[3];
+    EgaToRgb(c.ega, rgb);
+    EXPECT_EQ(rgb[0], c.r) << int(c.ega);
+    EXPECT_EQ(rgb[1], c.g) << int(c.ega);
+    EXPECT_EQ(rgb[2], c.b) << int(c.ega);
+  }
+}
+
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + i];
+  return v;
+}
+
+TEST(Recorder, WavIsAllTheAudioAt48kHzMono16Bit) {
+  TempDir dir;
+  RecordOptions o = Demo();
+  o.keys = 40;
+  o.wav_file = dir / "demo.wav";
+  const RecordResult r = Record(o);
+  std::ifstream in(o.wav_file, std::ios::binary);
+  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GE(b.size(), 44u);
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(Le(b, 4, 4), b.size() - 8);
+  EXPECT_EQ(Le(b, 20, 2), 1u);      // PCM
+  EXPECT_EQ(Le(b, 22, 2), 1u);      // mono
+  EXPECT_EQ(Le(b, 24, 4), 48000u);  // rate
+  EXPECT_EQ(Le(b, 28, 4), 96000u);  // bytes per second
+  EXPECT_EQ(Le(b, 34, 2), 16u);     // bits
+  EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+  EXPECT_EQ(Le(b, 40, 4), b.size() - 44);
+  // Every sample from the start up to the stop, give or take the resampler's delay.
+  const double seconds = (b.size() - 44) / 2 / 48000.0;
+  EXPECT_NEAR(seconds, r.state["virtual_ms"].get<double>() / 1000.0, 0.1);
+}
+
+TEST(Recorder, LogLinesCarryTimeAndEventInOrder) {
+  TempDir dir;
+  RecordOptions o = Demo();
+  o.keys = 120;
+  o.log_file = dir / "log.jsonl";
+  const RecordResult r = Record(o);
+  std::ifstream in(o.log_file);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  EXPECT_EQ(lines, r.log_lines) << "the file holds the same lines";
+  double t = 0;
+  bool mixed = false;
+  for (const std::string& line : lines) {
+    const json e = json::parse(line);
+    ASSERT_TRUE(e["t_ms"].is_number()) << line;
+    ASSERT_TRUE(e["event"].is_string()) << line;
+    EXPECT_GE(e["t_ms"].get<double>(), t) << line;
+    t = e["t_ms"];
+    if (e["event"] == "mix") {
+      mixed = true;
+      EXPECT_EQ(e["increments"].size(), 5u);
+      EXPECT_TRUE(e.contains("units") && e.contains("tempo"));
+    }
+    if (e["event"] == "key" && e["by"] == "key_held") EXPECT_TRUE(e.contains("scan"));
+  }
+  EXPECT_TRUE(mixed) << "note entry played its notes";
+}
+
+TEST(RecorderOptions, ParsesEveryOptionAndRefusesBadOnes) {
+  {
+    RecordOptions o;
+    const char* argv[] = {"quavex-record", "--dir",       "d",          "--rounds", "3",
+                          "--keys",        "10",          "--until-ms", "2500",     "--press-key",
+                          "1500.5:30",     "--press-key", "9000:1",     "--hold",   "56",
+                          "--cues-off",    "--pass-rate", "30000",      "--state",  "s.json",
+                          "--screenshot",  "a.png",       "--pages",    "p",        "--wav",
+                          "a.wav",         "--frames",    "f",          "--log",    "l.jsonl"};
+    ASSERT_EQ(ParseRecordOptions(int(std::size(argv)), argv, o), -1);
+    EXPECT_EQ(o.dir, "d");
+    EXPECT_EQ(o.rounds, 3);
+    EXPECT_EQ(o.keys, 10);
+    EXPECT_EQ(o.until_ms, 2500);
+    ASSERT_EQ(o.press_keys.size(), 2u);
+    EXPECT_DOUBLE_EQ(o.press_keys[0].at_ms, 1500.5);
+    EXPECT_EQ(o.press_keys[0].scan, 30);
+    EXPECT_EQ(o.press_keys[1].scan, 1);
+    ASSERT_EQ(o.hold.size(), 1u);
+    EXPECT_EQ(o.hold[0], 56);
+    EXPECT_TRUE(o.cues_off);
+    EXPECT_EQ(o.pass_rate, 30000);
+    EXPECT_EQ(o.state_file, "s.json");
+    EXPECT_EQ(o.screenshot_file, "a.png");
+    EXPECT_EQ(o.pages_prefix, "p");
+    EXPECT_EQ(o.wav_file, "a.wav");
+    EXPECT_EQ(o.frames_dir, "f");
+    EXPECT_EQ(o.log_file, "l.jsonl");
+  }
+  const std::vector<std::vector<const char*>> bad = {{"--bogus"},
+                                                     {"--rounds", "x"},
+                                                     {"--rounds", "-1"},
+                                                     {"--keys", "1.5"},
+                                                     {"--press-key", "12"},
+                                                     {"--press-key", "5:300"},
+                                                     {"--press-key", "a:30"},
+                                                     {"--press-key", "-5:30"},
+                                                     {"--hold", "0"},
+                                                     {"--pass-rate", "0"},
+                                                     {"--state"},
+                                                     {"stray"}};
+  for (const auto& args : bad) {
+    std::vector<const char*> argv = {"quavex-record"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RecordOptions o;
+    EXPECT_EQ(ParseRecordOptions(int(argv.size()), argv.data(), o), 2) << args[0];
+  }
+}
+
+int RunCommand(const std::string& arguments, std::string& stdout_text) {
+  const std::string command =
+      std::string(QX_BINARY_DIR) + "/quavex-record " + arguments + " 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) stdout_text += buffer;
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RecorderCommand, PrintsOneSummaryLineAndExitsByItsEnd) {
+  std::string out;
+  EXPECT_EQ(RunCommand("--dir " + std::string(QX_DATA_DIR) + " --keys 5", out), 0);
+  EXPECT_EQ(out.rfind("quavex-record: stopped at keys limit after 5 script bytes, ", 0), 0u) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+  out.clear();
+  EXPECT_EQ(RunCommand("--no-such-option", out), 2);
+  out.clear();
+  TempDir dir;
+  EXPECT_NE(RunCommand("--keys 1 --state " + dir.path + "/missing/state.json", out), 0)
+      << "an output that cannot be written is no success";
+}
+
+}  // namespace
+}  // namespace qx

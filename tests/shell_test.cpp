@@ -1,0 +1,556 @@
+// The key reader, the DemoScript, the start-up order and the main loop.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/headless_host.h"
+#include "platform/machine.h"
+#include "score/score_model.h"
+#include "screen/messages.h"
+#include "shell/demo_script.h"
+#include "shell/key_reader.h"
+#include "shell/program.h"
+#include "shell/quavex.h"
+#include "sound/mixer.h"
+#include "tools/quavex_record/recorder_sink.h"
+
+namespace qx {
+namespace {
+
+using nlohmann::json;
+
+// A program on a headless machine whose events are kept as parsed log lines.
+// press_at_byte >= 0 presses the A key just before that script byte is taken.
+class Sink : public RecorderSink {
+ public:
+  Sink() : RecorderSink(INT64_MAX, -1) {}
+  int64_t press_at_byte = -1;
+  int64_t stop_at_byte = -1;
+  Machine* machine = nullptr;
+  void before_script_byte(uint64_t taken, uint16_t position) override {
+    if (int64_t(taken) == stop_at_byte) throw RecordingLimit{};
+    if (int64_t(taken) == press_at_byte) machine->key_event(30);
+    RecorderSink::before_script_byte(taken, position);
+  }
+};
+
+struct Rig {
+  explicit Rig(int arg_count = 0) {
+    MachineConfig config;
+    config.data_dir = QX_DATA_DIR;
+    config.arg_count = arg_count;
+    machine = std::make_unique<Machine>(config, host, sink);
+    sink.machine = machine.get();
+    sink.attach(machine.get());
+    sink.keep_lines(&lines);
+    q = std::make_unique<Quavex>(*machine);
+  }
+  Machine& m() { return *machine; }
+  // The key reader plays these bytes instead of the DemoScript.
+  void play(std::vector<uint8_t> bytes) {
+    script = std::move(bytes);
+    q->Script = script.data();
+    q->ScriptLength = uint16_t(script.size());
+    q->ScriptPosition = 0;
+  }
+  // The editor's steady screen state without the start-up sequence.
+  void enter_graphics() {
+    machine->init_graph();
+    machine->set_active_page(1);
+    machine->set_visual_page(1);
+    q->TextPage = 1;
+  }
+  std::vector<json> events(const std::string& name = "") const {
+    std::vector<json> out;
+    for (const std::string& line : lines) {
+      json e = json::parse(line);
+      if (name.empty() || e["event"] == name) out.push_back(e);
+    }
+    return out;
+  }
+  HeadlessHost host;
+  Sink sink;
+  std::vector<std::string> lines;
+  std::vector<uint8_t> script;
+  std::unique_ptr<Machine> machine;
+  std::unique_ptr<Quavex> q;
+};
+
+ProgramEnd EndOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const ProgramEnd& end) {
+    return end;
+  }
+  ADD_FAILURE() << "the program did not end";
+  return {-1, ""};
+}
+
+// ---- the DemoScript ---------------------------------------------------------
+
+// The script as a list of keys, expanded here by its own small parser.
+constexpr const char* kScriptList =
+    "[3], Down ×13, Space, Up ×7, Space, Up ×9, Space, Up ×2, Space, Up ×3, Space, PgDn, Right, "
+    "[2] ×3, Space, Up ×7, Space, Up ×8, Space, Up ×2, Space, Up, Space, PgDn, Right, [3] ×4, "
+    "Space, Up ×7, Space, Up ×7, Space, Up ×2, Space, Up ×2, Space, PgDn, Right, Up ×2, Space, "
+    "Up ×7, Space, Up ×5, Space, Up ×4, Space, Up ×3, Space, PgDn, [2], Enter, Right, Up, Space, "
+    "Up ×7, Space, Up ×4, Space, Up ×3, Space, Up ×2, Space, PgDn, Right, [2] ×3, Down, Space, "
+    "Up ×7, Space, Up ×5, Space, [29], Up ×4, Space, Up, Space, PgDn, Right, [3] ×6, Down, "
+    "Space, Up ×7, Space, Up ×7, Space, Up ×2, Space, Up ×2, Space, [2] ×3, Right, Up, Space, "
+    "Down ×2, Space, Down, Space, Down ×6, Space, Down ×7, Space, [2] ×3, Right, Up, Space, "
+    "Up ×7, Space, Up ×5, Space, Up, Space, Up ×3, Space, [3] ×4, Right, Down, Space, Down ×2, "
+    "Space, Down, Space, Down ×6, Space, Down ×7, Space, Right ×3, Up ×2, Left ×3, Ins, Space, "
+    "Up ×7, Space, Up ×4, Space, Up, Space, Up ×4, Space, [2] ×2, Home, F10, Left ×4, Enter ×2, "
+    "Right ×11, Enter, Esc, End, Left, F1, Space, Right, Up, Space, Down ×2, Space, Down ×3, "
+    "Space, Down ×11, Space, Down ×7, Space, Right, [3] ×4, Up ×7, Space, Up ×7, Space, Up ×2, "
+    "Space, Up ×2, Space, Up ×3, Space, Enter, \"t\", Left ×4, Down ×4, Esc, Enter, F10, "
+    "Right ×2, Enter, help+Esc, Right, Enter, Right, Enter, \"g\", \"a\", \"u\", \"d\", \"e\", "
+    "\"a\", \"m\", \"u\", Enter ×2, Esc, Home, Down ×8, [2] ×4, \"t\", Right ×4, Up ×4, Esc";
+
+std::vector<uint8_t> ExpandList(const std::string& list) {
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> names = {
+      {"Space", {32}},   {"Enter", {13}},   {"Esc", {27}},          {"[2]", {2}},
+      {"[3]", {3}},      {"[29]", {29}},    {"help+Esc", {69, 27}}, {"Up", {0, 72}},
+      {"Down", {0, 80}}, {"Left", {0, 75}}, {"Right", {0, 77}},     {"Home", {0, 71}},
+      {"End", {0, 79}},  {"PgDn", {0, 81}}, {"Ins", {0, 82}},       {"F1", {0, 59}},
+      {"F10", {0, 68}}};
+  std::vector<uint8_t> out;
+  size_t at = 0;
+  while (at < list.size()) {
+    size_t comma = list.find(", ", at);
+    if (comma == std::string::npos) comma = list.size();
+    std::string item = list.substr(at, comma - at);
+    at = comma + 2;
+    int count = 1;
+    const size_t times = item.find(" ×");
+    if (times != std::string::npos) {
+      count = std::stoi(item.substr(times + std::strlen(" ×")));
+      item = item.substr(0, times);
+    }
+    std::vector<uint8_t> bytes;
+    if (item.size() == 3 && item[0] == '"') bytes = {uint8_t(item[1])};
+    for (const auto& [name, code] : names)
+      if (name == item) bytes = code;
+    EXPECT_FALSE(bytes.empty()) << "unknown key " << item;
+    for (int i = 0; i < count; ++i) out.insert(out.end(), bytes.begin(), bytes.end());
+  }
+  return out;
+}
+
+TEST(DemoScript, IsTheListOfKeysByteForByte) {
+  const std::vector<uint8_t> expected = ExpandList(kScriptList);
+  ASSERT_EQ(expected.size(), 798u);
+  for (size_t i = 0; i < expected.size(); ++i)
+    ASSERT_EQ(DemoScript[i], expected[i]) << "position " << i;
+}
+
+TEST(DemoScript, IsMadeOfWholeKeysWithOneHeldCtrlAndOneHelpPage) {
+  EXPECT_EQ(sizeof DemoScript, 798u);
+  const uint8_t start[] = {3, 0, 80, 0, 80};
+  EXPECT_EQ(std::memcmp(DemoScript, start, sizeof start), 0);
+
+  // Walk key by key: a special key and a help prefix take the next byte with them.
+  int held_ctrl = 0, help = 0;
+  size_t i = 0;
+  while (i < 798) {
+    const uint8_t b = DemoScript[i];
+    if (b == 29) {
+      ++held_ctrl;
+      EXPECT_EQ(DemoScript[i - 1], 32) << "the held Ctrl follows a Space";
+    }
+    if (b == kHelpPrefix) {
+      ++help;
+      EXPECT_EQ(DemoScript[i + 1], 27);
+    }
+    i += (b == 0 || b == kHelpPrefix) ? 2 : 1;
+  }
+  EXPECT_EQ(i, 798u) << "the last key is whole";
+  EXPECT_EQ(held_ctrl, 1);
+  EXPECT_EQ(help, 1);
+  const std::string bytes(reinterpret_cast<const char*>(DemoScript), 798);
+  EXPECT_NE(bytes.find("gaudeamu\r\r\x1b"), std::string::npos);
+}
+
+// ---- the key reader -----------------------------------------------------------
+
+TEST(KeyReader, WrapsAfterTheLastByteAndKeepsTheState) {
+  Rig r;
+  r.q->cell(3, 2, 7) = 40;
+  r.q->CurrentBlock = 3;
+  r.q->ScriptPosition = 797;
+  EXPECT_EQ(NextKey(*r.q), DemoScript[797]);
+  EXPECT_EQ(r.q->ScriptPosition, 0);
+  EXPECT_EQ(NextKey(*r.q), 3);
+  EXPECT_EQ(r.q->ScriptPosition, 1);
+  EXPECT_EQ(r.q->script_bytes_taken, 2u);
+  EXPECT_EQ(r.q->script_starts, 1u);
+  EXPECT_EQ(r.q->cell(3, 2, 7), 40);
+  EXPECT_EQ(r.q->CurrentBlock, 3);
+
+  // KeyHeld's advance wraps the same way.
+  r.q->ScriptPosition = 797;
+  EXPECT_TRUE(KeyHeld(*r.q, DemoScript[797]));
+  EXPECT_EQ(r.q->ScriptPosition, 0);
+
+  const std::vector<json> keys = r.events("key");
+  ASSERT_EQ(keys.size(), 3u);
+  EXPECT_EQ(keys[0]["position"], 797);
+  EXPECT_EQ(keys[1]["position"], 0);
+  EXPECT_EQ(keys[2]["by"], "key_held");
+  EXPECT_EQ(keys[2]["scan"], DemoScript[797]);
+}
+
+TEST(KeyReader, NextKeyPausesTenMillisecondsAndKeyHeldNotAtAll) {
+  Rig r;
+  r.play({'a', 56});
+  const uint64_t t0 = r.m().now_ticks();
+  NextKey(*r.q);
+  EXPECT_EQ(r.m().now_ticks() - t0, r.m().ticks_per_second() / 100);
+  const uint64_t t1 = r.m().now_ticks();
+  EXPECT_TRUE(KeyHeld(*r.q, 56));
+  EXPECT_FALSE(KeyHeld(*r.q, 56));
+  EXPECT_EQ(r.m().now_ticks(), t1);
+}
+
+TEST(KeyReader, KeyHeldConsumesOnlyAMatchingByte) {
+  struct Case {
+    std::vector<uint8_t> script;
+    uint8_t scan;
+    bool held;
+    uint16_t position_after;
+    uint8_t next_key;  // what NextKey then delivers
+  };
+  const Case cases[] = {
+      {{56, 'x'}, 56, true, 1, 'x'},
+      {{'x', 56}, 56, false, 0, 'x'},    // Alt not held: the key stays for NextKey
+      {{32, 29, 'y'}, 1, false, 0, 32},  // Esc tested, nothing taken
+      {{29, 'y'}, 29, true, 1, 'y'},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.play(c.script);
+    EXPECT_EQ(KeyHeld(*r.q, c.scan), c.held) << int(c.script[0]);
+    EXPECT_EQ(r.q->ScriptPosition, c.position_after);
+    EXPECT_EQ(r.q->script_bytes_taken, c.held ? 1u : 0u);
+    EXPECT_EQ(NextKey(*r.q), c.next_key);
+  }
+}
+
+TEST(KeyReader, HelpPrefixShowsThePageOfTheContextThenDeliversTheKey) {
+  Rig r;
+  r.enter_graphics();
+  r.play({kHelpPrefix, 27, 'x'});
+  r.q->HelpContext = 10;
+  EXPECT_EQ(NextKey(*r.q), 27);
+  EXPECT_EQ(r.q->ScriptPosition, 2);
+  EXPECT_EQ(r.q->HelpContext, 10);
+
+  const std::vector<json> all = r.events();
+  std::vector<std::string> order;
+  for (const json& e : all)
+    if (e["event"] == "key" || e["event"] == "help_page") order.push_back(e.dump());
+  ASSERT_EQ(order.size(), 3u);
+  const json prefix = json::parse(order[0]), key = json::parse(order[1]),
+             page = json::parse(order[2]);
+  EXPECT_EQ(prefix["by"], "help_prefix");
+  EXPECT_EQ(prefix["code"], kHelpPrefix);
+  EXPECT_EQ(key["by"], "next_key");
+  EXPECT_EQ(key["code"], 27);
+  EXPECT_EQ(key["position"], 1);
+  EXPECT_EQ(page["event"], "help_page");
+  EXPECT_EQ(page["page"], 10);
+  // With no real key the page stays about 15 seconds.
+  EXPECT_GT(r.m().now_ms(), 15000.0);
+}
+
+TEST(KeyReader, ARealKeyEndsTheProgramAtEveryReaderCall) {
+  const std::function<void(Quavex&)> reads[] = {
+      [](Quavex& q) { NextKey(q); },
+      [](Quavex& q) { KeyHeld(q, 56); },
+      [](Quavex& q) { KeyWaiting(q); },
+  };
+  for (const auto& read : reads) {
+    Rig r;
+    r.enter_graphics();
+    r.play({'x', 'y'});
+    InstallKeyboardHook(*r.q);
+    r.m().key_event(30);  // "A" pressed
+    r.m().sync();
+    EXPECT_EQ(r.q->KeyDownTable[30], 1);
+    const ProgramEnd end = EndOf([&] { read(*r.q); });
+    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_STREQ(end.how, "user_stop");
+    EXPECT_FALSE(r.m().in_graphics());
+    EXPECT_FALSE(r.q->keyboard_hook_installed);
+    EXPECT_TRUE(r.m().key_waiting()) << "the key stays in the buffer";
+  }
+}
+
+TEST(KeyReader, ShiftAloneOnlyMovesTheKeyDownTable) {
+  Rig r;
+  r.play({'x', 'y'});
+  InstallKeyboardHook(*r.q);
+  r.m().key_event(42);  // left Shift
+  r.m().sync();
+  EXPECT_EQ(r.q->KeyDownTable[42], 1);
+  EXPECT_TRUE(KeyWaiting(*r.q));
+  EXPECT_EQ(NextKey(*r.q), 'x');
+  r.m().key_event(42 | 128);
+  r.m().sync();
+  EXPECT_EQ(r.q->KeyDownTable[42], 0);
+  EXPECT_EQ(NextKey(*r.q), 'y');
+  RemoveKeyboardHook(*r.q);
+  EXPECT_FALSE(r.q->keyboard_hook_installed);
+}
+
+TEST(KeyReader, InstallingTheHookClearsTheTable) {
+  Rig r;
+  r.q->KeyDownTable[56] = 1;
+  r.q->KeyDownTable[128] = 1;
+  InstallKeyboardHook(*r.q);
+  EXPECT_EQ(r.q->KeyDownTable[56], 0);
+  EXPECT_EQ(r.q->KeyDownTable[128], 0);
+  EXPECT_TRUE(r.q->keyboard_hook_installed);
+  EXPECT_TRUE(r.m().interrupts_enabled());
+}
+
+// ---- start and end ---------------------------------------------------------------
+
+TEST(Program, StartsWithTheEditorDefaultsBeforeTheFirstKey) {
+  for (int args : {0, 1}) {
+    Rig r(args);
+    r.sink.stop_at_byte = 0;
+    EXPECT_THROW(RunProgram(*r.q), RecordingLimit);
+    Quavex& q = *r.q;
+    EXPECT_EQ(q.SoundCues, args == 0);
+    EXPECT_EQ(q.CurrentDuration, 8);
+    EXPECT_EQ(q.PitchCursor, 27);
+    EXPECT_EQ(q.CurrentBlock, 1);
+    EXPECT_EQ(q.CurrentColumn, 1);
+    EXPECT_EQ(q.HelpContext, 4);
+    EXPECT_EQ(q.EditMode, EditingMode::AccordEditing);
+    EXPECT_TRUE(q.ScoreSaved);
+    EXPECT_STREQ(q.CurrentFileName, "");
+    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(q.VoiceEnabled[v], v == 1);
+    ASSERT_GE(q.SpeedClass, 1);
+    ASSERT_LE(q.SpeedClass, 13);
+    EXPECT_EQ(q.Transposition, SpeedClassTable[q.SpeedClass].transposition + 1);
+    EXPECT_TRUE(r.m().in_graphics());
+    EXPECT_TRUE(q.keyboard_hook_installed);
+    EXPECT_FALSE(q.ended);
+  }
+}
+
+TEST(Program, ARealKeyDuringTheDemoEndsInOrder) {
+  Rig r;
+  r.sink.press_at_byte = 40;
+  EXPECT_EQ(RunProgram(*r.q), 0);
+  EXPECT_TRUE(r.q->ended);
+  EXPECT_EQ(r.q->exit_code, 0);
+  EXPECT_STREQ(r.q->end_how, "user_stop");
+  EXPECT_FALSE(r.m().in_graphics());
+  EXPECT_FALSE(r.q->keyboard_hook_installed);
+  EXPECT_LE(r.q->script_bytes_taken, 42u);
+  const std::vector<json> all = r.events();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back()["event"], "end");
+  EXPECT_EQ(all.back()["exit_code"], 0);
+  EXPECT_EQ(all.back()["how"], "user_stop");
+}
+
+TEST(Program, AFailureLeavesGraphicsAndEndsWithOne) {
+  Rig r;
+  r.enter_graphics();
+  InstallKeyboardHook(*r.q);
+  const ProgramEnd end = EndOf([&] { FailProgram(*r.q, "test failure"); });
+  EXPECT_EQ(end.exit_code, 1);
+  EXPECT_STREQ(end.how, "failure");
+  EXPECT_FALSE(r.m().in_graphics());
+  EXPECT_FALSE(r.q->keyboard_hook_installed);
+}
+
+// ---- the main loop ---------------------------------------------------------------
+
+TEST(MainLoop, CarriesTheColumnAcrossBlocksAndStopsAtTheEnds) {
+  struct Case {
+    uint8_t block;
+    int16_t column;
+    uint8_t scan;
+    uint8_t block_after;
+    int16_t column_after;
+  };
+  const Case cases[] = {
+      {5, 24, 77, 6, 1}, {6, 1, 75, 5, 24},  {42, 24, 77, 42, 24},
+      {1, 1, 75, 1, 1},  {7, 12, 77, 7, 13},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.enter_graphics();
+    r.play({0, c.scan, 'x'});
+    r.q->CurrentBlock = c.block;
+    r.q->CurrentColumn = c.column;
+    MainLoopIteration(*r.q);
+    EXPECT_EQ(r.q->CurrentBlock, c.block_after) << int(c.block) << "/" << c.column;
+    EXPECT_EQ(r.q->CurrentColumn, c.column_after) << int(c.block) << "/" << c.column;
+    EXPECT_EQ(r.q->Cursor.x, AccordX(c.column_after));
+    EXPECT_EQ(r.q->Cursor.y, StaffY(r.q->PitchCursor));
+    EXPECT_EQ(r.q->ScriptPosition, 2) << "the Alt test took nothing";
+    EXPECT_EQ(r.q->HelpContext, 4);
+  }
+}
+
+TEST(MainLoop, RoutesEachKeyToItsCommand) {
+  struct Case {
+    std::vector<uint8_t> keys;
+    std::function<bool(const Quavex&)> happened;
+  };
+  auto voice_mode = [](const Quavex& q) { return q.EditMode == EditingMode::VoiceEditing; };
+  auto cues_off = [](const Quavex& q) { return !q.SoundCues; };
+  const Case cases[] = {
+      {{'R'}, voice_mode},
+      {{'r'}, voice_mode},
+      {{138}, voice_mode},
+      {{170}, voice_mode},
+      {{0, 64}, voice_mode},
+      {{'S'}, cues_off},
+      {{'s'}, cues_off},
+      {{155}, cues_off},
+      {{235}, cues_off},
+      {{2}, [](const Quavex& q) { return q.CurrentDuration == 9; }},
+      {{3}, [](const Quavex& q) { return q.CurrentDuration == 7; }},
+      {{0, 59}, [](const Quavex& q) { return !q.VoiceEnabled[1]; }},
+      {{0, 63}, [](const Quavex& q) { return q.VoiceEnabled[5]; }},
+      {{0, 72}, [](const Quavex& q) { return q.PitchCursor == 28; }},
+      {{0, 80}, [](const Quavex& q) { return q.PitchCursor == 25; }},
+      {{0, 77}, [](const Quavex& q) { return q.CurrentColumn == 6; }},
+      {{0, 75}, [](const Quavex& q) { return q.CurrentColumn == 4; }},
+      {{0, 71}, [](const Quavex& q) { return q.CurrentColumn == 1; }},
+      {{32}, [](const Quavex& q) { return q.score[0][0][4] == 27 && !q.ScoreSaved; }},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.enter_graphics();
+    std::vector<uint8_t> script = c.keys;
+    script.push_back('x');  // what any further read finds
+    r.play(script);
+    r.q->CurrentColumn = 5;
+    MainLoopIteration(*r.q);
+    EXPECT_TRUE(c.happened(*r.q)) << "key " << int(c.keys.back());
+  }
+}
+
+TEST(MainLoop, UnlistedKeysChangeNothing) {
+  const std::vector<std::vector<uint8_t>> keys = {
+      {'T'}, {'e'}, {27}, {127}, {255}, {'1' + 1}, {0, 65}, {0, 66}, {0, 67}, {0, 1}, {0, 255}};
+  for (const std::vector<uint8_t>& key : keys) {
+    Rig r;
+    r.enter_graphics();
+    r.q->cell(1, 6, 5) = 4;
+    r.q->cell(1, 1, 5) = 30;
+    r.q->CurrentColumn = 5;
+    EndOfIteration(*r.q);  // settle the cursor and markers first
+    r.play(key);
+    std::vector<uint8_t> page(r.m().page_data(1), r.m().page_data(1) + 640 * 350);
+    const uint8_t before[] = {r.q->CurrentBlock,         uint8_t(r.q->CurrentColumn),
+                              uint8_t(r.q->PitchCursor), uint8_t(r.q->CurrentDuration),
+                              uint8_t(r.q->EditMode),    r.q->SoundCues};
+    const uint16_t tempo = r.q->Tempo, transposition = r.q->Transposition;
+    const size_t events_before = r.lines.size();
+    if (key[0] == 0)
+      DispatchSpecialKey(*r.q, key[1]);
+    else
+      DispatchOrdinaryKey(*r.q, key[0]);
+    const uint8_t after[] = {r.q->CurrentBlock,         uint8_t(r.q->CurrentColumn),
+                             uint8_t(r.q->PitchCursor), uint8_t(r.q->CurrentDuration),
+                             uint8_t(r.q->EditMode),    r.q->SoundCues};
+    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0) << int(key.back());
+    EXPECT_EQ(r.q->Tempo, tempo);
+    EXPECT_EQ(r.q->Transposition, transposition);
+    EXPECT_EQ(r.q->ScriptPosition, 0) << "no key read";
+    EXPECT_EQ(r.lines.size(), events_before) << "nothing shown or played";
+    EXPECT_EQ(std::memcmp(page.data(), r.m().page_data(1), page.size()), 0);
+  }
+}
+
+TEST(MainLoop, LowerCaseTOpensTheTempoDialog) {
+  Rig r;
+  r.enter_graphics();
+  r.play({27, 'x'});
+  DispatchOrdinaryKey(*r.q, 't');
+  EXPECT_GE(r.q->ScriptPosition, 1) << "the dialog read its keys";
+  bool shown = false;
+  for (const json& e : r.events("message")) shown |= e["text"] == msg::kTempoDialog;
+  EXPECT_TRUE(shown);
+}
+
+TEST(MainLoop, AltPlaysTheCurrentAccordWithAllVoices) {
+  for (uint8_t duration : {0, 6}) {
+    Rig r;
+    r.enter_graphics();
+    r.play({56, 'x'});
+    r.q->CurrentColumn = 3;
+    for (int v = 1; v <= kVoices; ++v) r.q->cell(1, v, 3) = uint8_t(20 + 3 * v);
+    r.q->cell(1, 6, 3) = duration;
+    EndOfIteration(*r.q);
+    EXPECT_EQ(r.q->ScriptPosition, 1) << "the Alt byte is taken also for an empty Accord";
+    const std::vector<json> mixes = r.events("mix");
+    if (duration == 0) {
+      EXPECT_TRUE(mixes.empty());
+      continue;
+    }
+    ASSERT_EQ(mixes.size(), 1u);
+    EXPECT_EQ(mixes[0]["units"], DurationLengthTable[duration]);
+    for (int v = 0; v < kVoices; ++v)
+      EXPECT_NE(mixes[0]["increments"][v], 0) << "Voice " << v + 1 << " sounds, enabled or not";
+  }
+}
+
+TEST(TraceBlock, PlaysTheAccordsInUseAndLeavesTheCursorOnTheLast) {
+  Rig r;
+  r.enter_graphics();
+  r.play({'x'});
+  const int used[] = {2, 5, 9};
+  for (int k : used) {
+    r.q->cell(1, 1, k) = uint8_t(30 + k);
+    r.q->cell(1, 6, k) = uint8_t(k);  // a different length each
+  }
+  r.q->CurrentColumn = 14;
+  r.q->PitchCursor = 32;
+  TraceBlock(*r.q);
+  EXPECT_EQ(r.q->CurrentColumn, 9);
+  EXPECT_EQ(r.q->PitchCursor, 32);
+  EXPECT_EQ(r.q->Cursor.x, AccordX(9));
+  const std::vector<json> mixes = r.events("mix");
+  ASSERT_EQ(mixes.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(mixes[i]["units"], DurationLengthTable[used[i]]);
+  const std::vector<json> messages = r.events("message");
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0]["text"], msg::kTracing);
+  EXPECT_EQ(messages[1]["text"], msg::kHelpLine);
+}
+
+TEST(TraceBlock, AnEmptyBlockOrEscPlaysNothingAndKeepsTheColumn) {
+  for (bool esc : {false, true}) {
+    Rig r;
+    r.enter_graphics();
+    r.play({uint8_t(esc ? 1 : 'x'), 'x'});
+    if (esc) r.q->cell(1, 6, 1) = 4;  // a used Accord the Esc cuts off
+    r.q->CurrentColumn = 7;
+    TraceBlock(*r.q);
+    EXPECT_EQ(r.q->CurrentColumn, 7);
+    EXPECT_TRUE(r.events("mix").empty());
+    EXPECT_EQ(r.q->ScriptPosition, esc ? 1 : 0);
+    const std::vector<json> messages = r.events("message");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0]["text"], msg::kTracing);
+    EXPECT_EQ(messages[1]["text"], msg::kHelpLine);
+  }
+}
+
+}  // namespace
+}  // namespace qx
