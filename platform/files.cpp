@@ -49,9 +49,12 @@ void MatchCaseInsensitively(char* path, size_t start) {
   closedir(dir);
 }
 
-bool RegularFile(const char* path) {
+// A file without any write permission is read-only even for a superuser,
+// as a DOS file with the read-only attribute is.
+bool WritableRegularFile(const char* path) {
   struct stat info;
-  return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0 && access(path, W_OK) == 0;
 }
 
 }  // namespace
@@ -132,7 +135,7 @@ void Machine::close_file(int handle) {
 bool Machine::file_accepts_writing(const char* dos_name) {
   char path[kPathBytes];
   if (!resolve_path(dos_name, path, sizeof path)) return false;
-  return RegularFile(path) && access(path, W_OK) == 0;
+  return WritableRegularFile(path);
 }
 
 }  // namespace qx

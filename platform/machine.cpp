@@ -52,8 +52,13 @@ void Machine::advance_to(uint64_t target) {
     target = stop_tick_;
     limit = true;
   }
-  if (target > ticks_) ticks_ = target;
-  process_due();
+  // Frame by frame, so that the host hears, shows and delivers keys at the
+  // pace of the display even through a long pause.
+  do {
+    const uint64_t boundary = frame_ticks(frame_index() + 1);
+    if (target > ticks_) ticks_ = target < boundary ? target : boundary;
+    process_due();
+  } while (ticks_ < target);
   if (limit) throw RecordingLimit{};
 }
 
@@ -114,6 +119,7 @@ void Machine::disable_interrupts() {
 
 void Machine::enable_interrupts() {
   audio_.flush_slots();
+  fire_timer_ticks();  // the ticks that passed while they were off
   interrupts_enabled_ = true;
   sync();
 }

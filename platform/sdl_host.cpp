@@ -1,14 +1,270 @@
+// The machine in a window: the picture at 4:3, the speaker through the
+// default audio device, the keyboard as PC scan codes, and the virtual clock
+// held to wall time by sleeping.
 #include "platform/sdl_host.h"
+
+#include <SDL.h>
+
+#include <cstdio>
 
 #include "platform/machine.h"
 
 namespace qx {
-struct SdlHost::Impl {};
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 350;
+constexpr int kAudioRate = 48000;
+constexpr int kLatencyMs = 40;          // audio queued ahead of the picture
+constexpr int kAudioSlackMs = 20;       // the mixer may run this far beyond it
+constexpr double kLateResetMs = 100.0;  // further behind than this: no rushing to catch up
+constexpr uint32_t kMaxSleepSliceMs = 10;
+
+// PC keyboard scan codes (set 1) of the keys of a PC keyboard. The grey keys
+// that a real keyboard sends behind an E0 prefix give their plain code, as
+// the system's handler reads them.
+uint8_t PcScanCode(SDL_Scancode key) {
+  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9) return uint8_t(2 + key - SDL_SCANCODE_1);
+  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) return uint8_t(59 + key - SDL_SCANCODE_F1);
+  switch (key) {
+    // clang-format off
+    case SDL_SCANCODE_Q: return 16;  case SDL_SCANCODE_W: return 17;
+    case SDL_SCANCODE_E: return 18;  case SDL_SCANCODE_R: return 19;
+    case SDL_SCANCODE_T: return 20;  case SDL_SCANCODE_Y: return 21;
+    case SDL_SCANCODE_U: return 22;  case SDL_SCANCODE_I: return 23;
+    case SDL_SCANCODE_O: return 24;  case SDL_SCANCODE_P: return 25;
+    case SDL_SCANCODE_A: return 30;  case SDL_SCANCODE_S: return 31;
+    case SDL_SCANCODE_D: return 32;  case SDL_SCANCODE_F: return 33;
+    case SDL_SCANCODE_G: return 34;  case SDL_SCANCODE_H: return 35;
+    case SDL_SCANCODE_J: return 36;  case SDL_SCANCODE_K: return 37;
+    case SDL_SCANCODE_L: return 38;  case SDL_SCANCODE_Z: return 44;
+    case SDL_SCANCODE_X: return 45;  case SDL_SCANCODE_C: return 46;
+    case SDL_SCANCODE_V: return 47;  case SDL_SCANCODE_B: return 48;
+    case SDL_SCANCODE_N: return 49;  case SDL_SCANCODE_M: return 50;
+    case SDL_SCANCODE_0: return 11;
+    case SDL_SCANCODE_ESCAPE: return 1;
+    case SDL_SCANCODE_MINUS: return 12;         case SDL_SCANCODE_EQUALS: return 13;
+    case SDL_SCANCODE_BACKSPACE: return 14;     case SDL_SCANCODE_TAB: return 15;
+    case SDL_SCANCODE_LEFTBRACKET: return 26;   case SDL_SCANCODE_RIGHTBRACKET: return 27;
+    case SDL_SCANCODE_RETURN: return 28;        case SDL_SCANCODE_KP_ENTER: return 28;
+    case SDL_SCANCODE_LCTRL: return 29;         case SDL_SCANCODE_RCTRL: return 29;
+    case SDL_SCANCODE_SEMICOLON: return 39;     case SDL_SCANCODE_APOSTROPHE: return 40;
+    case SDL_SCANCODE_GRAVE: return 41;         case SDL_SCANCODE_LSHIFT: return 42;
+    case SDL_SCANCODE_BACKSLASH: return 43;     case SDL_SCANCODE_NONUSHASH: return 43;
+    case SDL_SCANCODE_COMMA: return 51;         case SDL_SCANCODE_PERIOD: return 52;
+    case SDL_SCANCODE_SLASH: return 53;         case SDL_SCANCODE_KP_DIVIDE: return 53;
+    case SDL_SCANCODE_RSHIFT: return 54;        case SDL_SCANCODE_KP_MULTIPLY: return 55;
+    case SDL_SCANCODE_PRINTSCREEN: return 55;   case SDL_SCANCODE_LALT: return 56;
+    case SDL_SCANCODE_RALT: return 56;          case SDL_SCANCODE_SPACE: return 57;
+    case SDL_SCANCODE_CAPSLOCK: return 58;      case SDL_SCANCODE_NUMLOCKCLEAR: return 69;
+    case SDL_SCANCODE_SCROLLLOCK: return 70;
+    case SDL_SCANCODE_HOME: return 71;          case SDL_SCANCODE_KP_7: return 71;
+    case SDL_SCANCODE_UP: return 72;            case SDL_SCANCODE_KP_8: return 72;
+    case SDL_SCANCODE_PAGEUP: return 73;        case SDL_SCANCODE_KP_9: return 73;
+    case SDL_SCANCODE_KP_MINUS: return 74;
+    case SDL_SCANCODE_LEFT: return 75;          case SDL_SCANCODE_KP_4: return 75;
+    case SDL_SCANCODE_KP_5: return 76;
+    case SDL_SCANCODE_RIGHT: return 77;         case SDL_SCANCODE_KP_6: return 77;
+    case SDL_SCANCODE_KP_PLUS: return 78;
+    case SDL_SCANCODE_END: return 79;           case SDL_SCANCODE_KP_1: return 79;
+    case SDL_SCANCODE_DOWN: return 80;          case SDL_SCANCODE_KP_2: return 80;
+    case SDL_SCANCODE_PAGEDOWN: return 81;      case SDL_SCANCODE_KP_3: return 81;
+    case SDL_SCANCODE_INSERT: return 82;        case SDL_SCANCODE_KP_0: return 82;
+    case SDL_SCANCODE_DELETE: return 83;        case SDL_SCANCODE_KP_PERIOD: return 83;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 86;
+    case SDL_SCANCODE_F11: return 87;           case SDL_SCANCODE_F12: return 88;
+    case SDL_SCANCODE_LGUI: return 91;          case SDL_SCANCODE_RGUI: return 92;
+    case SDL_SCANCODE_APPLICATION: return 93;
+    // clang-format on
+    default:
+      return 0;
+  }
+}
+
+// An EGA colour value: bits 0-2 blue, green, red at two thirds, bits 3-5 the
+// same at one third.
+uint32_t EgaRgb(uint8_t value) {
+  auto channel = [value](int primary, int secondary) {
+    return uint32_t(0xAA * ((value >> primary) & 1) + 0x55 * ((value >> secondary) & 1));
+  };
+  return 0xFF000000u | channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
+}
+
+double WallMs() {
+  return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+struct SdlHost::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  SDL_AudioDeviceID audio = 0;
+  const Machine* machine = nullptr;  // the one this host serves, once it runs
+  bool started = false;
+  bool closing = false;      // the end was announced once; no second unwinding
+  bool picture_new = false;  // present() gave a picture not yet on screen
+  bool redraw = false;       // the window needs the old picture again
+  double origin_ms = 0;      // wall time of virtual time 0
+  double last_render_ms = -1e9;
+  double refresh_ms = 1000.0 / 60;
+  uint32_t pixels[kWidth * kHeight] = {};
+  int16_t silence[kAudioRate * kLatencyMs / 1000] = {};
+
+  uint32_t queued_ms() const {
+    return audio ? SDL_GetQueuedAudioSize(audio) / 2 * 1000 / kAudioRate : 0;
+  }
+  void pad_audio_to_latency() {
+    if (!audio) return;
+    const uint32_t queued = queued_ms();
+    if (queued >= uint32_t(kLatencyMs)) return;
+    SDL_QueueAudio(audio, silence, (kLatencyMs - queued) * (kAudioRate / 1000) * 2);
+  }
+  void render(double now_ms) {
+    if (picture_new) SDL_UpdateTexture(texture, nullptr, pixels, kWidth * 4);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    picture_new = redraw = false;
+    last_render_ms = now_ms;
+  }
+  void handle(const SDL_Event& event, Machine& machine) {
+    switch (event.type) {
+      case SDL_QUIT:
+        if (!closing) {
+          closing = true;
+          throw ProgramEnd{0, "window_closed"};
+        }
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        // A held key repeats as further make codes, as the keyboard's typematic does.
+        if (const uint8_t code = PcScanCode(event.key.keysym.scancode))
+          machine.key_event(event.type == SDL_KEYUP ? uint8_t(code | 0x80) : code);
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) machine.release_all_keys();
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          redraw = true;
+        break;
+      default:
+        break;
+    }
+  }
+};
+
 SdlHost::SdlHost() = default;
-SdlHost::~SdlHost() = default;
-bool SdlHost::open(int) { return true; }
-void SdlHost::close() {}
-void SdlHost::on_time(Machine&) {}
-void SdlHost::present(const uint8_t*, const uint8_t*, uint64_t) {}
-void SdlHost::audio(const int16_t*, size_t) {}
+SdlHost::~SdlHost() { close(); }
+
+bool SdlHost::open(int) {
+  if (impl_) return true;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "quavex: no display to open a window on (%s)\n", SDL_GetError());
+    return false;
+  }
+  impl_ = new Impl;
+  // 4:3 like the monitor the 350-line mode filled, so the pixels are taller than wide.
+  impl_->window = SDL_CreateWindow("Quavex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
+                                   720, SDL_WINDOW_RESIZABLE);
+  if (impl_->window) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
+  if (impl_->renderer) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_RenderSetLogicalSize(impl_->renderer, 640, 480);  // letterboxed at 4:3
+    impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                       SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+  }
+  if (!impl_->texture) {
+    std::fprintf(stderr, "quavex: cannot open the window (%s)\n", SDL_GetError());
+    close();
+    return false;
+  }
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
+    impl_->refresh_ms = 1000.0 / mode.refresh_rate;
+
+  SDL_AudioSpec want{};
+  want.freq = kAudioRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+    impl_->audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (impl_->audio)
+    SDL_PauseAudioDevice(impl_->audio, 0);
+  else
+    std::fprintf(stderr, "quavex: no audio device (%s); running silently\n", SDL_GetError());
+  impl_->render(WallMs());
+  return true;
+}
+
+void SdlHost::close() {
+  if (!impl_) return;
+  if (impl_->audio) SDL_CloseAudioDevice(impl_->audio);
+  if (impl_->texture) SDL_DestroyTexture(impl_->texture);
+  if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
+  if (impl_->window) SDL_DestroyWindow(impl_->window);
+  delete impl_;
+  impl_ = nullptr;
+  SDL_Quit();
+}
+
+void SdlHost::on_time(Machine& machine) {
+  if (!impl_) return;
+  Impl& s = *impl_;
+  s.machine = &machine;
+  const double virtual_ms = machine.now_ms();
+  double wall = WallMs();
+  if (!s.started) {
+    s.started = true;
+    s.origin_ms = wall - virtual_ms;
+    s.pad_audio_to_latency();
+  }
+  if (wall - (s.origin_ms + virtual_ms) > kLateResetMs || (s.audio && s.queued_ms() == 0)) {
+    // The program fell behind (or the sound ran dry): go on from here at
+    // the proper pace with a fresh cushion of silence instead of rushing.
+    s.origin_ms = wall - virtual_ms;
+    s.pad_audio_to_latency();
+  }
+  const double target = s.origin_ms + virtual_ms;
+  SDL_Event event;
+  for (;;) {
+    while (SDL_PollEvent(&event)) s.handle(event, machine);
+    wall = WallMs();
+    if ((s.picture_new || s.redraw) && wall - s.last_render_ms >= s.refresh_ms * 0.9)
+      s.render(wall);
+    const double remaining = target - wall;
+    if (remaining < 1.0) break;
+    uint32_t slice = uint32_t(remaining);
+    if (s.picture_new || s.redraw) {
+      const double until_render = s.last_render_ms + s.refresh_ms - wall;
+      if (until_render >= 1.0 && until_render < slice) slice = uint32_t(until_render);
+    }
+    if (slice > kMaxSleepSliceMs) slice = kMaxSleepSliceMs;
+    if (SDL_WaitEventTimeout(&event, int(slice))) s.handle(event, machine);
+  }
+}
+
+void SdlHost::present(const uint8_t* indices, const uint8_t* palette16, uint64_t) {
+  if (!impl_) return;
+  uint32_t colours[16];
+  for (int i = 0; i < 16; ++i) colours[i] = EgaRgb(palette16[i]);
+  for (int i = 0; i < kWidth * kHeight; ++i) impl_->pixels[i] = colours[indices[i] & 15];
+  impl_->picture_new = true;
+}
+
+void SdlHost::audio(const int16_t* samples, size_t count) {
+  if (!impl_ || !impl_->audio) return;
+  Impl& s = *impl_;
+  if (s.started && s.queued_ms() == 0) s.pad_audio_to_latency();
+  SDL_QueueAudio(s.audio, samples, uint32_t(count * 2));
+  // While the mixer plays (interrupts off), nothing else waits: the sound
+  // queue sets the pace. Every other wait is paced by on_time.
+  if (s.machine && !s.machine->interrupts_enabled())
+    while (s.queued_ms() > uint32_t(kLatencyMs + kAudioSlackMs)) SDL_Delay(2);
+}
+
 }  // namespace qx

@@ -1,0 +1,413 @@
+// The emulated machine on the headless host: clock, frames, keyboard, timer
+// tick and read-only files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/event_sink.h"
+#include "platform/headless_host.h"
+#include "platform/machine.h"
+#include "shell/key_reader.h"
+#include "shell/quavex.h"
+
+namespace qx {
+namespace {
+
+struct FileEvent {
+  std::string name, path;
+  bool opened;
+};
+
+struct RecordingSink : EventSink {
+  std::vector<FileEvent> files;
+  void file(const char* name, const char* path, bool opened) override {
+    files.push_back({name, path, opened});
+  }
+};
+
+// A machine on a headless host that records the frames it is shown.
+struct Rig {
+  explicit Rig(int pass_rate = 60200, int64_t stop_at_ms = -1, const char* data_dir = ".") {
+    MachineConfig config;
+    config.pass_rate = pass_rate;
+    config.stop_at_ms = stop_at_ms;
+    config.data_dir = data_dir;
+    host.on_frame([](void* self, const uint8_t*, const uint8_t*,
+                     uint64_t frame) { static_cast<Rig*>(self)->frames.push_back(frame); },
+                  this);
+    m = std::make_unique<Machine>(config, host, sink);
+  }
+  HeadlessHost host;
+  RecordingSink sink;
+  std::vector<uint64_t> frames;
+  std::unique_ptr<Machine> m;
+};
+
+// ---- clock -------------------------------------------------------------------
+
+TEST(MachineClock, ManyShortPausesEqualOneLongPauseForAnyPassRate) {
+  for (int rate : {60200, 44101, 20000, 33333}) {
+    SCOPED_TRACE(rate);
+    Rig short_steps(rate), one_step(rate);
+    for (int i = 0; i < 1000; ++i) short_steps.m->pause_ms(1);
+    one_step.m->pause_ms(1000);
+    EXPECT_EQ(short_steps.m->now_ticks(), one_step.m->now_ticks());
+    EXPECT_EQ(one_step.m->now_ticks(), 5ull * rate);
+    for (int i = 0; i < 7; ++i) short_steps.m->pause_ms(3);
+    one_step.m->pause_ms(21);
+    EXPECT_EQ(short_steps.m->now_ticks(), one_step.m->now_ticks());
+  }
+}
+
+TEST(MachineClock, DefaultRateHasWholeTicksPerMillisecondAndFrame) {
+  Rig rig;
+  rig.m->pause_ms(1);
+  EXPECT_EQ(rig.m->now_ticks(), 301u);
+  EXPECT_EQ(rig.m->frame_ticks(1), 4300u);
+  EXPECT_DOUBLE_EQ(rig.m->now_ms(), 1.0);
+}
+
+TEST(MachineClock, WaitRetraceGoesToTheNextFrameStrictlyAfterNow) {
+  Rig rig;
+  rig.m->wait_retrace();
+  EXPECT_EQ(rig.m->now_ticks(), 4300u);  // from the start of frame 0
+  rig.m->wait_retrace();
+  EXPECT_EQ(rig.m->now_ticks(), 8600u);  // from exactly a boundary: a whole frame
+  rig.m->pause_ms(1);
+  rig.m->wait_retrace();
+  EXPECT_EQ(rig.m->now_ticks(), 12900u);  // from inside a frame: its end
+  EXPECT_EQ(rig.m->frame_index(), 3u);
+}
+
+TEST(MachineClock, SeventyRetracesMakeOneSecondAtAnOddRate) {
+  Rig rig(44101);
+  uint64_t previous = 0;
+  for (uint64_t n = 1; n <= 70; ++n) {
+    rig.m->wait_retrace();
+    ASSERT_EQ(rig.m->frame_index(), n);
+    ASSERT_EQ(rig.m->now_ticks(), rig.m->frame_ticks(n));
+    ASSERT_GT(rig.m->now_ticks(), previous);
+    previous = rig.m->now_ticks();
+  }
+  EXPECT_EQ(rig.m->now_ticks(), 5ull * 44101);
+}
+
+TEST(MachineClock, StopTimeEndsTheFirstWaitThatReachesIt) {
+  Rig by_pause(60200, 100);
+  by_pause.m->pause_ms(60);
+  EXPECT_THROW(by_pause.m->pause_ms(60), RecordingLimit);
+  EXPECT_DOUBLE_EQ(by_pause.m->now_ms(), 100.0);
+
+  Rig by_retrace(44101, 20);
+  by_retrace.m->wait_retrace();  // 14.3 ms
+  EXPECT_THROW(by_retrace.m->wait_retrace(), RecordingLimit);
+  EXPECT_GE(by_retrace.m->now_ms(), 20.0);
+  EXPECT_LT(by_retrace.m->now_ms(), 20.01);
+}
+
+// ---- frames ------------------------------------------------------------------
+
+TEST(MachineFrames, PresentedOncePerBoundaryAndOnlyWhenDrawnOn) {
+  Rig rig;
+  rig.m->pause_ms(100);  // seven boundaries, the first picture is new
+  EXPECT_EQ(rig.frames, (std::vector<uint64_t>{1}));
+  rig.m->pause_ms(100);  // nothing drawn
+  EXPECT_EQ(rig.frames.size(), 1u);
+
+  rig.m->put_pixel(10, 10, 4);
+  rig.m->touch_display();
+  rig.m->pause_ms(1);  // still inside frame 14
+  EXPECT_EQ(rig.frames.size(), 1u);
+  rig.m->wait_retrace();
+  EXPECT_EQ(rig.frames, (std::vector<uint64_t>{1, 15}));
+}
+
+TEST(MachineFrames, FramesPassedDuringTheMixerShowItsPicture) {
+  Rig rig;
+  rig.m->wait_retrace();
+  rig.m->touch_display();
+  rig.m->disable_interrupts();
+  for (int slot = 0; slot < 3 * 4300; ++slot) rig.m->mixer_slot(0x48);
+  rig.m->out_port61(0x48);
+  rig.m->enable_interrupts();
+  EXPECT_EQ(rig.frames, (std::vector<uint64_t>{1, 2}));
+}
+
+// ---- keyboard ------------------------------------------------------------------
+
+struct HookLog {
+  Machine* m;
+  std::vector<uint8_t> codes;
+  static void Hook(void* self) {
+    auto* log = static_cast<HookLog*>(self);
+    log->codes.push_back(log->m->in_port60());
+  }
+};
+
+TEST(MachineKeyboard, HookSeesEveryCodeAndTheBufferTakesOnlyTypingKeys) {
+  Rig rig;
+  HookLog log{rig.m.get(), {}};
+  rig.m->install_keyboard_hook(HookLog::Hook, &log);
+  struct Case {
+    uint8_t code;
+    bool buffered;
+  };
+  const Case cases[] = {
+      {42, false}, {42 | 0x80, false},               // Shift
+      {29, false}, {56, false},                      // Ctrl, Alt
+      {58, false}, {69, false},        {70, false},  // the locks
+      {30, true},  {30 | 0x80, false},               // "a"
+      {72, true},                                    // Up
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.code));
+    const bool before = rig.m->key_waiting();
+    rig.m->key_event(c.code);
+    ASSERT_EQ(log.codes.back(), c.code);
+    if (c.buffered) {
+      EXPECT_TRUE(rig.m->key_waiting());
+      EXPECT_EQ(rig.m->read_key() >> 8, c.code);
+      EXPECT_FALSE(rig.m->key_waiting());
+    } else {
+      EXPECT_EQ(rig.m->key_waiting(), before);
+    }
+  }
+  EXPECT_TRUE(rig.m->physically_down(29));
+  EXPECT_FALSE(rig.m->physically_down(30));
+}
+
+TEST(MachineKeyboard, TypedKeysCarryTheirCharacterAndAFullBufferDrops) {
+  Rig rig;
+  const uint8_t typed[] = {30, 28, 1, 57, 2};  // a, Enter, Esc, Space, 1
+  const uint16_t expected[] = {30 << 8 | 'a', 28 << 8 | 13, 1 << 8 | 27, 57 << 8 | ' ',
+                               2 << 8 | '1'};
+  for (uint8_t code : typed) rig.m->key_event(code);
+  for (uint16_t key : expected) EXPECT_EQ(rig.m->read_key(), key);
+  EXPECT_FALSE(rig.m->key_waiting());
+
+  for (int i = 0; i < 20; ++i) rig.m->key_event(uint8_t(16 + i % 10));
+  int taken = 0;
+  while (rig.m->key_waiting()) {
+    EXPECT_EQ(rig.m->read_key() >> 8, 16 + taken % 10);  // the oldest are kept
+    ++taken;
+  }
+  EXPECT_EQ(taken, 16);
+}
+
+TEST(MachineKeyboard, KeysWaitWhileInterruptsAreOff) {
+  Rig rig;
+  HookLog log{rig.m.get(), {}};
+  rig.m->install_keyboard_hook(HookLog::Hook, &log);
+  rig.m->disable_interrupts();
+  rig.m->key_event(44);
+  rig.m->key_event(44 | 0x80);
+  rig.m->mixer_slot(0x4A);
+  EXPECT_TRUE(log.codes.empty());
+  EXPECT_FALSE(rig.m->key_waiting());
+  rig.m->enable_interrupts();
+  EXPECT_EQ(log.codes, (std::vector<uint8_t>{44, 44 | 0x80}));
+  EXPECT_TRUE(rig.m->key_waiting());
+}
+
+TEST(MachineKeyboard, FocusLossReleasesEveryHeldKey) {
+  Rig rig;
+  HookLog log{rig.m.get(), {}};
+  rig.m->install_keyboard_hook(HookLog::Hook, &log);
+  for (uint8_t code : {uint8_t(56), uint8_t(30), uint8_t(72), uint8_t(30 | 0x80)})
+    rig.m->key_event(code);
+  log.codes.clear();
+  rig.m->release_all_keys();
+  EXPECT_EQ(log.codes, (std::vector<uint8_t>{56 | 0x80, 72 | 0x80}));
+  EXPECT_FALSE(rig.m->physically_down(56));
+  EXPECT_FALSE(rig.m->physically_down(72));
+}
+
+TEST(MachineKeyboard, KeyHeldFromTheStartReachesTheKeyDownTable) {
+  Rig rig;
+  Quavex q(*rig.m);
+  rig.host.hold_key(56);
+  rig.host.schedule_key(50, 150, 2);
+  rig.m->pause_ms(10);  // the held key arrives before any hook is in place
+  InstallKeyboardHook(q);
+  EXPECT_EQ(q.KeyDownTable[56], 1);
+  EXPECT_EQ(q.KeyDownTable[2], 0);
+  rig.m->pause_ms(50);
+  EXPECT_EQ(q.KeyDownTable[2], 1);
+  EXPECT_TRUE(rig.m->key_waiting());
+  rig.m->pause_ms(100);
+  EXPECT_EQ(q.KeyDownTable[2], 0);
+  EXPECT_EQ(q.KeyDownTable[56], 1);
+}
+
+// ---- timer tick ------------------------------------------------------------------
+
+// The counting loop of the speed calibration: passes between two ticks.
+struct Calibration {
+  uint32_t counter = 0;
+  bool started = false, done = false;
+  uint32_t result = 0;
+  int ticks = 0;
+  static void Tick(void* self) {
+    auto* c = static_cast<Calibration*>(self);
+    ++c->ticks;
+    if (!c->started) {
+      c->counter = 0;
+      c->started = true;
+    } else if (!c->done) {
+      c->result = c->counter;
+      c->done = true;
+    }
+  }
+  uint32_t Run(Machine& m) {
+    m.install_tick_hook(Tick, this);
+    while (!done) {
+      ++counter;
+      m.spend_counting_pass();
+    }
+    m.remove_tick_hook();
+    return result;
+  }
+};
+
+TEST(MachineTimer, CountingPassesBetweenTwoTicksFollowThePassRate) {
+  for (int rate : {60200, 20000}) {
+    SCOPED_TRACE(rate);
+    Rig rig(rate);
+    Calibration c;
+    const double expected = 8.0 * rate * 65536 / 1193181;
+    EXPECT_NEAR(c.Run(*rig.m), expected, 1.5);
+    EXPECT_NEAR(rig.m->now_ms(), 2 * 65536000.0 / 1193181, 0.1);  // two tick periods
+  }
+  Rig rig;
+  Calibration c;
+  EXPECT_GT(c.Run(*rig.m), 18000u);  // the fastest speed class
+}
+
+TEST(MachineTimer, TicksAreCountedOnlyWithInterruptsOn) {
+  Rig rig;
+  Calibration c;
+  c.started = c.done = true;  // just count the calls
+  rig.m->install_tick_hook(Calibration::Tick, &c);
+  rig.m->pause_ms(1000);
+  EXPECT_EQ(c.ticks, 18);  // 18.2 per second
+  rig.m->disable_interrupts();
+  for (int slot = 0; slot < 301000; ++slot) rig.m->mixer_slot(0x48);
+  rig.m->enable_interrupts();
+  EXPECT_EQ(c.ticks, 19);  // one request kept, the rest lost
+  rig.m->pause_ms(1000);
+  EXPECT_EQ(c.ticks, 37);
+}
+
+// ---- files -------------------------------------------------------------------
+
+class MachineFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qx_files_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    std::filesystem::create_directories(dir + "/Music");
+    std::filesystem::create_directories(dir + "/folder.snd");
+    Write("/Music/GAUDEAMU.SND", "tune");
+    Write("/qvx.hlp", "help");
+    Write("/locked.snd", "old");
+    chmod((dir + "/locked.snd").c_str(), 0444);
+    rig = std::make_unique<Rig>(60200, -1, dir.c_str());
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir + name) << text;
+  }
+  std::string ReadAll(const char* dos_name) {
+    const int handle = rig->m->open_file(dos_name);
+    if (handle < 0) return "<closed>";
+    std::string text;
+    char buffer[3];
+    long got;
+    while ((got = rig->m->read_file(handle, buffer, sizeof buffer)) > 0) text.append(buffer, got);
+    EXPECT_EQ(got, 0);
+    rig->m->close_file(handle);
+    return text;
+  }
+  std::string dir;
+  std::unique_ptr<Rig> rig;
+};
+
+TEST_F(MachineFiles, DosNamesFindTheirFiles) {
+  struct Case {
+    const char* name;
+    const char* contents;
+  };
+  const Case cases[] = {
+      {"qvx.hlp", "help"},
+      {"QVX.HLP", "help"},
+      {"c:qvx.hlp", "help"},
+      {"music\\gaudeamu.snd", "tune"},
+      {"C:\\Music\\Gaudeamu.Snd", "tune"},
+      {"MUSIC/GAUDEAMU.SND", "tune"},
+      {"locked.snd", "old"},  // read-only files open for reading
+      {"missing.snd", "<closed>"},
+      {"folder.snd", "<closed>"},  // a directory is no file
+      {"music\\", "<closed>"},
+      {"", "<closed>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAll(c.name), c.contents);
+  }
+}
+
+TEST_F(MachineFiles, EveryOpenIsLoggedWithThePathTried) {
+  ReadAll("Music\\gaudeamu.snd");
+  ReadAll("gaudeamu.snd");
+  ASSERT_EQ(rig->sink.files.size(), 2u);
+  EXPECT_EQ(rig->sink.files[0].name, "Music\\gaudeamu.snd");
+  EXPECT_EQ(rig->sink.files[0].path, dir + "/Music/GAUDEAMU.SND");
+  EXPECT_TRUE(rig->sink.files[0].opened);
+  EXPECT_EQ(rig->sink.files[1].path, dir + "/gaudeamu.snd");
+  EXPECT_FALSE(rig->sink.files[1].opened);
+}
+
+TEST_F(MachineFiles, HandlesAreCheckedAndLimited) {
+  Machine& m = *rig->m;
+  char byte;
+  EXPECT_EQ(m.read_file(-1, &byte, 1), -1);
+  EXPECT_EQ(m.read_file(3, &byte, 1), -1);
+  std::vector<int> handles;
+  for (int handle; (handle = m.open_file("qvx.hlp")) >= 0 && handles.size() < 10;)
+    handles.push_back(handle);
+  EXPECT_GE(handles.size(), 2u);
+  EXPECT_LT(handles.size(), 10u);  // a fixed table
+  for (int handle : handles) m.close_file(handle);
+  EXPECT_EQ(m.read_file(handles[0], &byte, 1), -1);  // closed
+  m.close_file(handles[0]);                          // twice is harmless
+  EXPECT_GE(m.open_file("qvx.hlp"), 0);
+}
+
+TEST_F(MachineFiles, WritingIsTestedWithoutOpeningAndNothingIsChanged) {
+  Machine& m = *rig->m;
+  EXPECT_TRUE(m.file_accepts_writing("QVX.HLP"));
+  EXPECT_FALSE(m.file_accepts_writing("locked.snd"));
+  EXPECT_FALSE(m.file_accepts_writing("missing.snd"));
+  EXPECT_FALSE(m.file_accepts_writing("folder.snd"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/missing.snd"));
+  EXPECT_EQ(std::filesystem::file_size(dir + "/qvx.hlp"), 4u);
+  EXPECT_TRUE(rig->sink.files.empty());
+}
+
+TEST_F(MachineFiles, OverlongNamesFailToOpen) {
+  const std::string name(5000, 'a');
+  EXPECT_EQ(rig->m->open_file(name.c_str()), -1);
+  EXPECT_FALSE(rig->m->file_accepts_writing(name.c_str()));
+}
+
+}  // namespace
+}  // namespace qx
