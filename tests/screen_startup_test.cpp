@@ -1,0 +1,405 @@
+// The start-up sequence on the real machine, the working screen it leaves,
+// and the display layer's page copies and split line.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "screen/display_layer.h"
+#include "screen/font_writer.h"
+#include "screen/messages.h"
+#include "screen/startup.h"
+#include "screen/title_picture.h"
+#include "shell/program.h"
+#include "tests/support/harness.h"
+
+namespace qx {
+namespace {
+
+constexpr int kPixelsPerPage = Machine::kPagePixels;
+constexpr double kFrameMs = 1000.0 / 70.0;
+
+// ---- display layer --------------------------------------------------------
+
+// Page 0 gets a distinct value in every byte (8 pixels), page 1 stays 0.
+void MarkBytes(test::Harness& h, int page) {
+  uint8_t* p = h.m().page_data(page);
+  for (int i = 0; i < kPixelsPerPage; ++i) p[i] = uint8_t((i / 8) % 15 + 1);
+}
+
+// Which bytes of the destination page now hold the source's values.
+std::vector<bool> CopiedBytes(test::Harness& h, int to_page) {
+  const uint8_t* p = h.m().page_data(to_page);
+  std::vector<bool> copied(Machine::kPageBytes);
+  for (int b = 0; b < Machine::kPageBytes; ++b) copied[b] = p[b * 8] != 0;
+  return copied;
+}
+
+TEST(DisplayLayer, CopySpanCopiesTheLinearSpanBetweenTheCorners) {
+  struct Case {
+    bool from_page1;
+    int16_t x1, y1, x2, y2;
+    int first, count;  // bytes expected
+  } cases[] = {
+      {false, 20, 100, 50, 101, 100 * 80 + 2, 80 + 5},  // two lines: full width between
+      {true, 0, 0, 639, 349, 0, 80 * 350},              // the whole visible page
+      {false, 8, 7, 15, 7, 7 * 80 + 1, 1},              // one byte
+      {true, -3, 5, 10, 5, 5 * 80, 2},                  // -3 / 8 truncates to column 0
+      {false, 600, 3, 7, 4, 3 * 80 + 75, 6},            // right edge into the next line
+  };
+  for (const Case& c : cases) {
+    test::Harness h;
+    h.enter_graphics();
+    const int from = c.from_page1 ? 1 : 0;
+    MarkBytes(h, from);
+    h.m().set_line_compare(100);
+    CopySpan(h.q(), c.from_page1, c.x1, c.y1, c.x2, c.y2);
+    EXPECT_EQ(h.m().line_compare(), 349);
+    const std::vector<bool> copied = CopiedBytes(h, 1 - from);
+    for (int b = 0; b < Machine::kPageBytes; ++b)
+      ASSERT_EQ(copied[b], b >= c.first && b < c.first + c.count)
+          << "span (" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ") byte " << b;
+    // Copied bytes hold the source's pixels, all eight of them.
+    const uint8_t* src = h.m().page_data(from);
+    const uint8_t* dst = h.m().page_data(1 - from);
+    EXPECT_EQ(std::memcmp(src + c.first * 8, dst + c.first * 8, size_t(c.count) * 8), 0);
+  }
+}
+
+TEST(DisplayLayer, CopyPageCopiesAllOfThePageIncludingBelowThePicture) {
+  for (bool from_page1 : {false, true}) {
+    test::Harness h;
+    h.enter_graphics();
+    const int from = from_page1 ? 1 : 0;
+    MarkBytes(h, from);
+    CopyPage(h.q(), from_page1);
+    EXPECT_EQ(std::memcmp(h.m().page_data(0), h.m().page_data(1), kPixelsPerPage), 0);
+  }
+}
+
+TEST(DisplayLayer, SplitLineAndSpanCopiesStartAtTheNextRetrace) {
+  test::Harness h;
+  h.enter_graphics();
+  h.m().pause_ms(5);  // into the first frame
+  for (int step = 0; step < 3; ++step) {
+    const uint64_t frame = h.m().frame_index();
+    if (step < 2)
+      SetSplitLine(h.q(), uint16_t(200 + step));
+    else
+      CopySpan(h.q(), true, 0, 0, 7, 0);
+    EXPECT_EQ(h.m().now_ticks(), h.m().frame_ticks(frame + 1)) << step;
+  }
+  EXPECT_EQ(h.m().line_compare(), 349);
+  SetSplitLine(h.q(), 256);
+  EXPECT_EQ(h.m().line_compare(), 256);
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+// A fresh directory that holds a qvx.hlp with the given bytes (or none).
+std::string HelpDir(const std::vector<uint8_t>* header, bool read_only = false) {
+  char pattern[] = "/tmp/quavex-startup-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  EXPECT_NE(dir, nullptr);
+  if (header) {
+    const std::string path = std::string(dir) + "/qvx.hlp";
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(header->data()), std::streamsize(header->size()));
+    out.close();
+    if (read_only) chmod(path.c_str(), 0444);
+  }
+  return dir;
+}
+
+std::vector<uint8_t> FirstBytes(const std::string& path, size_t n) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes(n);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(n));
+  bytes.resize(size_t(in.gcount()));
+  return bytes;
+}
+
+// The EGA values the built-in palette gives, index 0 first.
+constexpr uint8_t kDefaultEga[16] = {0x00, 0x01, 0x3A, 0x0E, 0x0E, 0x07, 0x3B, 0x17,
+                                     0x04, 0x16, 0x2A, 0x07, 0x26, 0x3F, 0x37, 0x3F};
+
+TEST(EgaColour, BuiltInPaletteAndOddLevels) {
+  test::Harness h;
+  Quavex& q = h.q();
+  std::memcpy(q.WorkingPalette, DefaultPalette, sizeof q.WorkingPalette);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(EgaColour(q, i), kDefaultEga[i]) << i;
+  struct Case {
+    uint8_t c0, c1, c2, ega;
+  } cases[] = {{1, 3, 1, 0x3A}, {3, 3, 3, 0x3F}, {0, 0, 0, 0},    {1, 0, 0, 0x08},
+               {0, 0, 2, 0x04}, {4, 0, 0, 0x01}, {5, 0, 0, 0x09}, {255, 6, 0, 0x0B}};
+  for (const Case& c : cases) {
+    q.WorkingPalette[7][0] = c.c0;
+    q.WorkingPalette[7][1] = c.c1;
+    q.WorkingPalette[7][2] = c.c2;
+    EXPECT_EQ(EgaColour(q, 7), c.ega) << int(c.c0) << "," << int(c.c1) << "," << int(c.c2);
+    SetPaletteRegister(q, 12, 7);
+    EXPECT_EQ(h.m().palette_register(12), c.ega);
+  }
+}
+
+TEST(KeyPattern, SeparatorsAndBlackKeysWhereAnOctaveHasThem) {
+  const int separators[] = {0, 14, 28, 42, 56, 70, 84};
+  int kinds[4] = {};
+  for (int i = 0; i < 98; ++i) ++kinds[KeyPattern[i]];
+  for (int s : separators) EXPECT_EQ(KeyPattern[s], 0) << s;
+  EXPECT_EQ(kinds[0], 7);
+  EXPECT_EQ(kinds[2], 10);  // two edges for each of five black keys
+  EXPECT_EQ(kinds[3], 30);
+  EXPECT_EQ(KeyPattern[(547 + 41) % 98], 0);
+  EXPECT_EQ(KeyPattern[(2 + 41) % 98], 1);
+}
+
+// Every pixel of the FontWriter cell at (x, y) shows c in fg on bg.
+::testing::AssertionResult CellShows(const test::Harness& h, int x, int y, uint8_t c, uint8_t fg,
+                                     uint8_t bg) {
+  for (int r = 0; r < 8; ++r)
+    for (int b = 0; b < 8; ++b) {
+      const uint8_t want = (TextFont[c][r] & (0x80 >> b)) ? fg : bg;
+      if (h.pixel(1, x + b, y + r) != want)
+        return ::testing::AssertionFailure() << "'" << char(c) << "' at (" << x + b << ", " << y + r
+                                             << "): " << int(h.pixel(1, x + b, y + r));
+    }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult TextShows(const test::Harness& h, int column, int y, const char* text,
+                                     uint8_t fg, uint8_t bg) {
+  for (size_t n = 0; text[n]; ++n) {
+    auto cell = CellShows(h, 8 * (column - 1 + int(n)), y, uint8_t(text[n]), fg, bg);
+    if (!cell) return cell << " in \"" << text << "\"";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// What a run of the start-up sequence left behind, and what it showed.
+struct StartupRun {
+  std::string dir;
+  bool hold_alt = false;
+  test::Harness h{dir.empty() ? std::string(QX_DATA_DIR) : dir};
+  bool title_box_seen = false;
+  bool prompt_seen = false;
+
+  static void Watch(void* context, const uint8_t* frame, const uint8_t*, uint64_t) {
+    auto* run = static_cast<StartupRun*>(context);
+    if (frame[121 * 640 + 226] == 14 && frame[188 * 640 + 414] == 14) run->title_box_seen = true;
+    for (int y = 340; y < 348; ++y)
+      for (int x = 440; x < 440 + 8 * 17; ++x)
+        if (frame[y * 640 + x] == 14) run->prompt_seen = true;
+  }
+
+  explicit StartupRun(std::string data_dir = "", bool alt = false)
+      : dir(std::move(data_dir)), hold_alt(alt) {
+    h.host.on_frame(&Watch, this);
+    if (hold_alt) h.host.hold_key(56);
+  }
+  void run() { Startup(h.q()); }
+  uint8_t at(int x, int y) const { return h.pixel(1, x, y); }
+};
+
+TEST(Startup, LeavesBothPagesEqualAndTheSteadyPageRoles) {
+  StartupRun s;
+  s.run();
+  Machine& m = s.h.m();
+  Quavex& q = s.h.q();
+  EXPECT_TRUE(m.in_graphics());
+  EXPECT_EQ(std::memcmp(m.page_data(0), m.page_data(1), kPixelsPerPage), 0);
+  EXPECT_EQ(m.line_compare(), 349);
+  EXPECT_EQ(m.visual_page(), 1);
+  EXPECT_EQ(m.active_page(), 1);
+  EXPECT_EQ(q.TextPage, 1);
+  EXPECT_TRUE(q.VgaDetected);
+  EXPECT_TRUE(q.keyboard_hook_installed);
+  EXPECT_EQ(q.Cursor.x, 46);
+  EXPECT_EQ(q.Cursor.y, 136);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(q.ShownKeyMarks[i], 0);
+  EXPECT_EQ(q.WorkIncrementTable[q.Transposition], 0);
+  EXPECT_TRUE(s.title_box_seen);
+  EXPECT_TRUE(s.prompt_seen);
+  // The palette is the help file's header.
+  const std::vector<uint8_t> header = FirstBytes(std::string(QX_DATA_DIR) + "/qvx.hlp", 48);
+  ASSERT_EQ(header.size(), 48u);
+  EXPECT_EQ(std::memcmp(q.WorkingPalette, header.data(), 48), 0);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(m.palette_register(i), EgaColour(q, i)) << i;
+}
+
+TEST(Startup, WorkingScreenLayout) {
+  StartupRun s;
+  s.run();
+  const Quavex& q = s.h.q();
+  const int tempo_end = 223 + q.Tempo / 64;
+  struct Probe {
+    int x, y;
+    uint8_t colour;
+    const char* what;
+  } probes[] = {
+      {300, 82, 5, "treble line"},
+      {639, 114, 5, "treble line at the edge"},
+      {300, 142, 5, "bass line"},
+      {300, 174, 5, "bass line"},
+      {300, 83, 0, "between lines"},
+      {320, 125, 0, "title box wiped"},
+      {5, 15, 8, "status panel"},
+      {600, 36, 8, "status panel"},
+      {639, 7, 1, "message line over the panel"},
+      {639, 9, 8, "status panel"},
+      {0, 0, 0, "row 0 untouched"},
+      {20, 20, 15, "voice box 1"},
+      {115, 35, 15, "voice box 5"},
+      {27, 27, 8, "voice box inside"},
+      {140, 10, 15, "file name outline"},
+      {211, 35, 15, "file name outline"},
+      {141, 11, 1, "file name fill"},
+      {145, 30, 1, "file name fill"},
+      {220, 20, 15, "tempo box outline"},
+      {308, 35, 15, "tempo box outline"},
+      {300, 33, 1, "tempo box fill"},
+      {223, 23, 9, "tempo bar start"},
+      {223, 22, 1, "above the tempo bar"},
+      {tempo_end, 32, 9, "tempo bar end"},
+      {tempo_end + 1, 28, 1, "after the tempo bar"},
+      {317, 10, 15, "pitch outline"},
+      {407, 35, 15, "pitch outline"},
+      {320, 30, 1, "pitch fill"},
+      {415, 10, 15, "edit mode outline"},
+      {493, 35, 15, "edit mode outline"},
+      {420, 33, 1, "edit mode fill"},
+      {500, 10, 15, "block outline"},
+      {570, 22, 15, "block outline"},
+      {617, 229, 15, "duration scale"},
+      {633, 343, 15, "duration scale"},
+      {625, 235, 0, "inside the scale"},
+      {0, 300, 8, "keyboard panel"},
+      {555, 300, 8, "keyboard panel"},
+      {560, 339, 8, "keyboard panel corner"},
+      {547, 250, 0, "separator 547"},
+      {547, 329, 0, "separator 547"},
+      {2, 250, 15, "white key at 2"},
+      {2, 330, 0, "under the white key"},
+      {2, 331, 8, "below the keys"},
+      {57, 300, 0, "separator before an octave"},
+      {68, 260, 0, "black key"},
+      {68, 287, 0, "black key's bottom"},
+      {68, 288, 15, "white under a black key"},
+      {67, 286, 0, "black key edge"},
+      {67, 287, 15, "below the edge"},
+      {1, 246, 0, "frame corner"},
+      {300, 246, 0, "frame top"},
+      {1, 300, 0, "frame left"},
+      {0, 206, 9, "overview outline"},
+      {300, 240, 9, "overview over the keyboard"},
+      {10, 215, 8, "block 1 cell"},
+      {10, 230, 8, "block 22 cell"},
+      {5, 209, 14, "frame of block 1"},
+      {30, 222, 14, "frame of block 1"},
+      {5, 230, 1, "no frame at block 22"},
+      {55, 209, 1, "no frame at block 3"},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(s.at(p.x, p.y), p.colour) << p.what;
+
+  EXPECT_TRUE(TextShows(s.h, 3, 10, "Current voice: ", 6, 8));
+  EXPECT_TRUE(TextShows(s.h, 32, 10, "Tempo", 6, 8));
+  EXPECT_TRUE(TextShows(s.h, 41, 19, " Pitch ", 6, 1));
+  EXPECT_TRUE(TextShows(s.h, 49, 19, "16", 14, 1));
+  EXPECT_TRUE(TextShows(s.h, 54, 12, "Editing", 6, 1));
+  EXPECT_TRUE(TextShows(s.h, 54, 22, "accord ", 14, 1));
+  EXPECT_TRUE(TextShows(s.h, 64, 12, "block ", 6, 1));
+  EXPECT_TRUE(TextShows(s.h, 70, 12, "01", 14, 1));
+  EXPECT_TRUE(TextShows(s.h, 63, 28, " F9", 6, 8));
+  EXPECT_TRUE(TextShows(s.h, 66, 28, " - HELP  ", 6, 8));
+  EXPECT_TRUE(TextShows(s.h, 69, 212, "Duration:", 14, 0));
+
+  // The message line: key names in 13, the words between in 10, all on 1.
+  const char* line = msg::kHelpLine;
+  const int length = int(std::strlen(line));
+  for (int i = 0; i < length; ++i) {
+    const uint8_t c = uint8_t(line[i]);
+    EXPECT_TRUE(CellShows(s.h, 8 * i, 1, c, InEmphasisSet(c) ? 13 : 10, 1)) << i;
+  }
+  for (int x = 8 * length; x < 640; ++x) EXPECT_EQ(s.at(x, 5), 1) << x;
+  EXPECT_TRUE(CellShows(s.h, 0, 1, 'T', 13, 1));
+  EXPECT_TRUE(CellShows(s.h, 8, 1, 'e', 10, 1));
+}
+
+TEST(Startup, AltHeldSkipsTitleAndCurtainButKeepsTheRestOfTheSequence) {
+  StartupRun plain;
+  plain.run();
+  StartupRun alt("", true);
+  alt.run();
+  EXPECT_FALSE(alt.title_box_seen);
+  EXPECT_FALSE(alt.prompt_seen);
+  // The same working screen on both pages.
+  EXPECT_EQ(std::memcmp(plain.h.m().page_data(1), alt.h.m().page_data(1), 640 * 350), 0);
+  EXPECT_EQ(std::memcmp(alt.h.m().page_data(0), alt.h.m().page_data(1), 640 * 350), 0);
+  EXPECT_EQ(alt.h.m().line_compare(), 349);
+  EXPECT_EQ(alt.h.m().visual_page(), 1);
+
+  // Only the title picture's drawing and the 350 curtain lines of 3 ms are
+  // missing; the slide-in's retrace waits round the difference to a frame.
+  test::Harness title;
+  title.enter_graphics();
+  const double before = title.m().now_ms();
+  DrawTitlePicture(title.q());
+  const double title_ms = title.m().now_ms() - before;
+  const double saved = plain.h.m().now_ms() - alt.h.m().now_ms();
+  EXPECT_NEAR(saved, 350 * 3 + title_ms, kFrameMs);
+  // Both still pause a second and slide in over 88 frames, and more.
+  EXPECT_GT(alt.h.m().now_ms(), 1000 + 88 * kFrameMs - kFrameMs);
+}
+
+TEST(Startup, PaletteFromTheHelpFileHeaderOrBuiltIn) {
+  const std::vector<uint8_t> threes(60, 3);
+  std::vector<uint8_t> ramp(48);
+  for (int i = 0; i < 48; ++i) ramp[i] = uint8_t(i % 4);
+  struct Case {
+    const std::vector<uint8_t>* header;
+    bool read_only;
+    const char* what;
+  } cases[] = {{nullptr, false, "no help file"},
+               {&threes, false, "all 3s"},
+               {&threes, true, "read-only file"},
+               {&ramp, false, "exactly 48 bytes"}};
+  for (const Case& c : cases) {
+    StartupRun s(HelpDir(c.header, c.read_only));
+    s.run();
+    Quavex& q = s.h.q();
+    if (c.header == &ramp) {
+      EXPECT_EQ(std::memcmp(q.WorkingPalette, ramp.data(), 48), 0);
+    }
+    for (int i = 0; i < 16; ++i) {
+      const uint8_t want = c.header == &threes ? 0x3F
+                           : c.header == &ramp ? EgaColour(q, i)
+                                               : kDefaultEga[i];
+      EXPECT_EQ(s.h.m().palette_register(i), want) << c.what << " register " << i;
+    }
+  }
+  // Spot values of the built-in palette.
+  StartupRun none(HelpDir(nullptr));
+  none.run();
+  EXPECT_EQ(none.h.m().palette_register(8), 0x04);
+  EXPECT_EQ(none.h.m().palette_register(6), 0x3B);
+}
+
+TEST(Startup, ShortHelpFileEndsTheProgramInOrderWithAFailure) {
+  const std::vector<uint8_t> sizes[] = {std::vector<uint8_t>(47, 1), std::vector<uint8_t>()};
+  for (const std::vector<uint8_t>& header : sizes) {
+    StartupRun s(HelpDir(&header));
+    const int code = RunProgram(s.h.q());
+    EXPECT_NE(code, 0) << header.size();
+    EXPECT_TRUE(s.h.q().ended);
+    EXPECT_STREQ(s.h.q().end_how, "failure");
+    EXPECT_FALSE(s.h.m().in_graphics());
+    EXPECT_FALSE(s.h.q().keyboard_hook_installed);
+  }
+}
+
+}  // namespace
+}  // namespace qx
