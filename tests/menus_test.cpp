@@ -1,0 +1,419 @@
+// The F10, Save and Load menus and the two yes/no questions, driven by exact
+// key bytes and watched through the message line and the cue tones.
+#include "files/menus.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "screen/messages.h"
+#include "tests/support/files_rig.h"
+
+namespace qx::test {
+namespace {
+
+using Range = std::pair<int, int>;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kEnter = 0x0D, kEsc = 0x1B, kLeft = 0x4B, kRight = 0x4D, kUp = 0x48;
+
+std::vector<Range> Ranges(const FilesRig& rig, const char* text) {
+  std::vector<Range> out;
+  for (const auto& message : rig.messages_with(text)) out.emplace_back(message.from, message.to);
+  return out;
+}
+
+struct WrapCase {
+  const char* name;
+  void (*menu)(Quavex&);
+  const char* line;
+  Bytes keys;
+  std::vector<Range> shown;
+};
+
+TEST(Menus, HighlightMovesAndWrapsInEveryMenu) {
+  const WrapCase cases[] = {
+      {"F10",
+       F10Menu,
+       msg::kF10Menu,
+       {0, kLeft, kRight, kRight, kEsc},
+       {{1, 14}, {74, 80}, {1, 14}, {14, 28}}},
+      {"F10 plain codes",
+       F10Menu,
+       msg::kF10Menu,
+       {'K', 'M', 'M', kUp},
+       {{1, 14}, {74, 80}, {1, 14}, {14, 28}}},
+      {"Save",
+       SaveMenu,
+       msg::kSaveMenu,
+       {kLeft, kRight, kRight, kEsc},
+       {{15, 21}, {36, 46}, {15, 21}, {21, 29}}},
+      {"Load",
+       LoadMenu,
+       msg::kLoadMenu,
+       {kLeft, kRight, 0, kRight, kUp},
+       {{17, 23}, {30, 37}, {17, 23}, {23, 30}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilesRig rig;
+    rig.play(c.keys);
+    c.menu(rig.q());
+    EXPECT_EQ(Ranges(rig, c.line), c.shown);
+  }
+}
+
+TEST(Menus, RightWalksThroughAllNineF10ItemsAndBack) {
+  FilesRig rig;
+  rig.play(Bytes{kRight, kRight, kRight, kRight, kRight, kRight, kRight, kRight, kRight, kEsc});
+  F10Menu(rig.q());
+  const std::vector<Range> expected = {{1, 14},  {14, 28}, {28, 34}, {34, 40}, {40, 51},
+                                       {51, 63}, {63, 69}, {69, 74}, {74, 80}, {1, 14}};
+  EXPECT_EQ(Ranges(rig, msg::kF10Menu), expected);
+  EXPECT_EQ(rig.log.messages.back().text, msg::kHelpLine);
+}
+
+// A hotkey chooses its item and acts at once; the menu stays open after the
+// action with that item highlighted.
+TEST(Menus, EveryF10HotkeyChoosesItsItem) {
+  struct Case {
+    Bytes hotkey;
+    Range item;
+    const char* opens;  // the line of what the item opens, or nullptr
+  };
+  const Case cases[] = {
+      {{'i'}, {14, 28}, nullptr},
+      {{'I'}, {14, 28}, nullptr},
+      {{0xE8}, {14, 28}, nullptr},
+      {{0x98}, {14, 28}, nullptr},
+      {{'s'}, {28, 34}, msg::kSaveMenu},
+      {{'S'}, {28, 34}, msg::kSaveMenu},
+      {{0xEB}, {28, 34}, msg::kSaveMenu},
+      {{0x9B}, {28, 34}, msg::kSaveMenu},
+      {{0, 0x53}, {28, 34}, msg::kSaveMenu},
+      {{'l'}, {34, 40}, msg::kLoadMenu},
+      {{'L'}, {34, 40}, msg::kLoadMenu},
+      {{0xA4}, {34, 40}, msg::kLoadMenu},
+      {{0x84}, {34, 40}, msg::kLoadMenu},
+      {{'c'}, {51, 63}, msg::kCopySource},
+      {{0xE1}, {51, 63}, msg::kCopySource},
+      {{0x91}, {51, 63}, msg::kCopySource},
+      {{'p'}, {63, 69}, nullptr},
+      {{'P'}, {63, 69}, nullptr},
+      {{0xA7}, {63, 69}, nullptr},
+      {{0x87}, {63, 69}, nullptr},
+      {{0, 0x50}, {63, 69}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "hotkey " << int(c.hotkey.back()));
+    FilesRig rig;
+    Bytes keys = c.hotkey;
+    if (c.opens) keys.push_back(kEsc);  // leaves what the item opened
+    keys.push_back(kEsc);
+    rig.play(keys);
+    F10Menu(rig.q());
+    const auto shown = Ranges(rig, msg::kF10Menu);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], c.item);
+    if (c.opens) {
+      EXPECT_EQ(rig.messages_with(c.opens).size(), 1u);
+    }
+    EXPECT_EQ(rig.log.messages.back().text, msg::kHelpLine);
+  }
+}
+
+TEST(Menus, EnterOnAnInactiveItemKeepsTheMenuAsItWas) {
+  for (int moves : {0, 1, 4, 6, 7}) {  // block Select, block Insert, copy Voice, Play, Pal.
+    SCOPED_TRACE(moves);
+    FilesRig rig;
+    Bytes keys(size_t(moves), kRight);
+    keys.push_back(kEnter);
+    keys.push_back(kEsc);
+    rig.play(keys);
+    F10Menu(rig.q());
+    const auto shown = Ranges(rig, msg::kF10Menu);
+    ASSERT_EQ(shown.size(), size_t(moves) + 2);
+    EXPECT_EQ(shown[size_t(moves)], shown[size_t(moves) + 1]);
+    EXPECT_EQ(rig.log.messages.size(), size_t(moves) + 3);  // nothing else was shown
+  }
+}
+
+TEST(Menus, CapitalCAndKeysOutsideTheAcceptedSetAreIgnored) {
+  {
+    FilesRig rig;
+    rig.play(Bytes{'C', 'x', '?', kEsc});
+    F10Menu(rig.q());
+    EXPECT_EQ(Ranges(rig, msg::kF10Menu), (std::vector<Range>(4, {1, 14})));
+  }
+  {
+    FilesRig rig;
+    rig.play(Bytes{'C', kEsc});
+    SaveMenu(rig.q());
+    EXPECT_EQ(Ranges(rig, msg::kSaveMenu), (std::vector<Range>(2, {15, 21})));
+  }
+  {
+    FilesRig rig;  // the Load menu has no Pascal item: 'p' means nothing there
+    rig.play(Bytes{'p', kEsc});
+    LoadMenu(rig.q());
+    EXPECT_EQ(Ranges(rig, msg::kLoadMenu), (std::vector<Range>(2, {17, 23})));
+  }
+}
+
+// While Down is held, the code 0x50 ('P') is taken for the Down arrow: the
+// Play and Pascal hotkeys then act on the current item instead.
+TEST(Menus, HeldDownKeyTurnsPlayHotkeysIntoEnter) {
+  {
+    FilesRig rig;
+    rig.q().KeyDownTable[0x50] = 1;
+    rig.play(Bytes{kRight, kRight, 'P', kEsc, kEsc});  // Save highlighted: 'P' opens it
+    F10Menu(rig.q());
+    EXPECT_EQ(rig.messages_with(msg::kSaveMenu).size(), 1u);
+    EXPECT_EQ(Ranges(rig, msg::kF10Menu).back(), (Range{28, 34}));
+  }
+  for (uint8_t key : {uint8_t('p'), uint8_t(0xA7), uint8_t(0x87)}) {
+    FilesRig rig;
+    rig.q().KeyDownTable[0x50] = 1;
+    rig.play(Bytes{kRight, key, kEsc});
+    F10Menu(rig.q());
+    EXPECT_EQ(Ranges(rig, msg::kF10Menu).back(), (Range{14, 28})) << int(key);
+  }
+  {
+    FilesRig rig;  // Save menu: Data stays current, no file name is asked
+    rig.q().KeyDownTable[0x50] = 1;
+    rig.play(Bytes{'p'});
+    SaveMenu(rig.q());
+    EXPECT_TRUE(rig.messages_with(msg::kFileNamePrompt).empty());
+  }
+}
+
+TEST(Menus, SaveAndLoadReturnAfterTheFirstAcceptedKey) {
+  struct Case {
+    void (*menu)(Quavex&);
+    uint8_t key;
+    bool asks_name;
+  };
+  const Case cases[] = {
+      {SaveMenu, 'd', false},    {SaveMenu, 'D', false},  {SaveMenu, 0xA2, false},
+      {SaveMenu, 0x82, false},   {SaveMenu, 'b', false},  {SaveMenu, 'B', false},
+      {SaveMenu, 0xA8, false},   {SaveMenu, 0x88, false}, {SaveMenu, 'c', false},
+      {SaveMenu, 0xE1, false},   {SaveMenu, 0x91, false}, {SaveMenu, kEnter, false},
+      {SaveMenu, 'p', true},     {SaveMenu, 'P', true},   {SaveMenu, 0xA7, true},
+      {SaveMenu, 0x87, true},    {LoadMenu, 'd', false},  {LoadMenu, 'D', false},
+      {LoadMenu, 0xA2, false},   {LoadMenu, 0x82, false}, {LoadMenu, 'c', false},
+      {LoadMenu, 0xE1, false},   {LoadMenu, 0x91, false}, {LoadMenu, 0x50, false},
+      {LoadMenu, kEnter, false}, {LoadMenu, 'b', true},   {LoadMenu, 'B', true},
+      {LoadMenu, 0xA8, true},    {LoadMenu, 0x88, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.menu == SaveMenu ? "Save " : "Load ") << int(c.key));
+    TempDir empty;
+    FilesRig rig(empty.path);
+    Bytes keys{c.key};
+    if (c.asks_name) keys.push_back(kEsc);  // leaves the file name entry
+    rig.play(keys);
+    c.menu(rig.q());
+    EXPECT_EQ(rig.q().ScriptPosition, 0);  // every key used, none more asked
+    EXPECT_EQ(rig.messages_with(msg::kFileNamePrompt).size(), c.asks_name ? 1u : 0u);
+  }
+}
+
+TEST(Menus, ExitEndsTheProgramAtOnceWhenTheScoreIsSaved) {
+  for (const Bytes& keys :
+       {Bytes{'q'}, Bytes{'Q'}, Bytes{0xA9}, Bytes{0x89}, Bytes{0, 0x51}, Bytes{kLeft, kEnter}}) {
+    FilesRig rig;
+    rig.play(keys);
+    try {
+      F10Menu(rig.q());
+      ADD_FAILURE() << "the menu returned";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, 0);
+      EXPECT_STREQ(end.how, "exit_item");
+    }
+    EXPECT_TRUE(rig.log.tones.empty());
+    EXPECT_TRUE(rig.messages_with(msg::kUnsavedQuestion).empty());
+    EXPECT_FALSE(rig.m().in_graphics());
+  }
+}
+
+TEST(Menus, ExitWithUnsavedChangesAsksFirst) {
+  {
+    FilesRig rig;
+    rig.q().ScoreSaved = false;
+    rig.play(Bytes{'q', kRight, kEnter, kEsc});
+    F10Menu(rig.q());
+    EXPECT_EQ(Ranges(rig, msg::kUnsavedQuestion), (std::vector<Range>{{31, 34}, {36, 39}}));
+    EXPECT_EQ(Ranges(rig, msg::kF10Menu).back(), (Range{74, 80}));  // open on Exit
+    EXPECT_EQ(rig.log.tones, (std::vector<uint32_t>{1000, 0}));
+    EXPECT_TRUE(rig.m().in_graphics());
+  }
+  {
+    FilesRig rig;
+    rig.q().ScoreSaved = false;
+    rig.play(Bytes{'q', 'y'});
+    EXPECT_THROW(F10Menu(rig.q()), ProgramEnd);
+  }
+}
+
+struct AnswerCase {
+  Bytes keys;
+  bool answer;
+};
+
+const AnswerCase kAnswers[] = {
+    {{kEnter}, true},
+    {{kRight, kEnter}, false},
+    {{0, kRight, kEnter}, false},
+    {{kRight, kLeft, kEnter}, true},
+    {{kEsc, 'x', kEnter}, true},
+    {{'y'}, true},
+    {{'Y'}, true},
+    {{0x8D}, true},
+    {{0xAD}, true},
+    {{kRight, 'y'}, true},
+    {{'n'}, false},
+    {{'N'}, false},
+    {{0x92}, false},
+    {{0xE2}, false},
+    {{kUp}, false},
+    {{0, kUp}, false},
+    {{kEsc, kEsc, 'n'}, false},
+};
+
+TEST(Questions, UnsavedScoreAnswers) {
+  for (const auto& c : kAnswers) {
+    SCOPED_TRACE(testing::Message()
+                 << "first key " << int(c.keys[0]) << ", " << c.keys.size() << " keys");
+    FilesRig rig;
+    rig.q().ScoreSaved = false;
+    rig.play(c.keys);
+    EXPECT_EQ(ConfirmUnsaved(rig.q()), c.answer);
+    EXPECT_EQ(rig.log.tones, (std::vector<uint32_t>{1000, 0}));  // once, not per pass
+    const size_t values = c.keys.size() - size_t(std::count(c.keys.begin(), c.keys.end(), 0));
+    EXPECT_EQ(rig.messages_with(msg::kUnsavedQuestion).size(), values);
+  }
+}
+
+TEST(Questions, UnsavedScoreQuestionWaitsTheWarningEvenWithoutCues) {
+  FilesRig rig;
+  rig.q().ScoreSaved = false;
+  rig.q().SoundCues = false;
+  rig.play(Bytes{kEnter});
+  const double start = rig.m().now_ms();
+  EXPECT_TRUE(ConfirmUnsaved(rig.q()));
+  EXPECT_GE(rig.m().now_ms() - start, 300.0);
+  EXPECT_TRUE(rig.log.tones.empty() || rig.log.tones == (std::vector<uint32_t>{0}));
+}
+
+TEST(Questions, SavedScoreNeedsNoQuestion) {
+  FilesRig rig;
+  rig.play(Bytes{});
+  EXPECT_TRUE(ConfirmUnsaved(rig.q()));
+  EXPECT_TRUE(rig.log.messages.empty());
+  EXPECT_TRUE(rig.log.tones.empty());
+}
+
+TEST(Questions, OverwriteAnswersAndHighlights) {
+  TempDir dir;
+  dir.write("song.pas", {1, 2, 3});
+  for (const auto& c : kAnswers) {
+    FilesRig rig(dir.path);
+    rig.set_name("song");
+    rig.play(c.keys);
+    EXPECT_EQ(ConfirmOverwrite(rig.q(), "song.pas"), c.answer);
+    EXPECT_EQ(rig.log.tones, (std::vector<uint32_t>{1000, 0}));
+    ASSERT_FALSE(rig.log.messages.empty());
+    const auto& first = rig.log.messages.front();
+    EXPECT_EQ(first.text, "  Overwrite  song ( Yes / No )?");
+    EXPECT_EQ(first.text.substr(size_t(first.from) - 1, 3), "Yes");
+    EXPECT_EQ(Range(first.from, first.to), (Range{21, 24}));
+    if (c.keys[0] == kRight) {
+      const auto& second = rig.log.messages[1];
+      EXPECT_EQ(Range(second.from, second.to), (Range{26, 29}));
+      EXPECT_EQ(second.text.substr(size_t(second.from) - 1, 3), " No");
+    }
+  }
+}
+
+TEST(Questions, OverwriteNeedsNoQuestionForAbsentOrReadOnlyFiles) {
+  TempDir dir;
+  dir.write("locked.pas", {1});
+  chmod(dir.file("locked.pas").c_str(), 0444);
+  for (const char* name : {"absent.pas", "locked.pas"}) {
+    FilesRig rig(dir.path);
+    rig.play(Bytes{});
+    EXPECT_TRUE(ConfirmOverwrite(rig.q(), name)) << name;
+    EXPECT_TRUE(rig.log.messages.empty());
+    EXPECT_TRUE(rig.log.tones.empty());
+  }
+}
+
+TEST(Questions, OverwriteLineIsCutAtTheEightiethColumn) {
+  TempDir dir;
+  const std::string name(70, 'a');
+  dir.write(name + ".pas", {1});
+  FilesRig rig(dir.path);
+  rig.set_name(name);
+  rig.play(Bytes{kEnter});
+  EXPECT_TRUE(ConfirmOverwrite(rig.q(), (name + ".pas").c_str()));
+  ASSERT_EQ(rig.log.messages.size(), 1u);
+  EXPECT_EQ(rig.log.messages[0].text, ("  Overwrite  " + name).substr(0, 80));
+  // Nothing ran over into the pixel rows below the message line.
+  for (int x = 0; x < kScreenWidth; ++x)
+    for (int y = 9; y < 12; ++y) ASSERT_EQ(rig.pixel(1, x, y), 0) << x << "," << y;
+}
+
+// The Pascal item asks for a name and, for an existing file, whether to
+// overwrite it; whatever the answers, nothing is written.
+TEST(Menus, SavePascalAsksButWritesNothing) {
+  TempDir dir;
+  dir.write("song.pas", {7, 7, 7});
+  struct Case {
+    std::string keys;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"psong\ry", true}, {"psong\rn", true}, {"pother\r", false}, {"psong\x1b", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    FilesRig rig(dir.path);
+    rig.play(c.keys);
+    SaveMenu(rig.q());
+    EXPECT_EQ(rig.q().ScriptPosition, 0);
+    EXPECT_EQ(rig.messages_with("  Overwrite  song ( Yes / No )?").size(), c.asks ? 1u : 0u);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("song.pas")), 3u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("other.pas")));
+  }
+}
+
+TEST(Menus, HelpContextOfEachLoop) {
+  struct Case {
+    void (*run)(Quavex&);
+    Bytes keys;
+    uint8_t context;
+  };
+  const Case cases[] = {{F10Menu, {kEsc}, 15},
+                        {SaveMenu, {kEsc}, 10},
+                        {LoadMenu, {kEsc}, 11},
+                        {[](Quavex& q) {
+                           q.ScoreSaved = false;
+                           ConfirmUnsaved(q);
+                         },
+                         {kEnter},
+                         7}};
+  for (const auto& c : cases) {
+    FilesRig rig;
+    std::vector<int> seen;
+    rig.log.on_script_byte = [&](uint16_t) { seen.push_back(rig.q().HelpContext); };
+    rig.q().HelpContext = 4;
+    rig.play(c.keys);
+    c.run(rig.q());
+    EXPECT_EQ(seen, std::vector<int>{c.context});
+  }
+}
+
+}  // namespace
+}  // namespace qx::test
