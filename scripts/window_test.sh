@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Runs quavex in a virtual X display: the window appears under its title and
+# shows the picture, a real key ends the program with exit code 0, and so
+# does closing the window.
+#   scripts/window_test.sh BUILD_DIR [SCREENSHOT]
+set -u
+build=$(cd "${1:?build directory}" && pwd)
+shot=${2:-/tmp/quavex_window.png}
+
+if [[ -z "${QX_IN_XVFB:-}" ]]; then
+  QX_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$shot"
+fi
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}  # no sound card needed
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Closing a window the way a window manager's close button does: the
+# WM_DELETE_WINDOW message. (xdotool windowclose destroys the window instead.)
+cat >"$work/close_window.cpp" <<'CPP'
+#include <X11/Xlib.h>
+#include <cstdlib>
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return 2;
+  const Window window = std::strtoul(argv[1], nullptr, 0);
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XCloseDisplay(display);
+  return 0;
+}
+CPP
+c++ -o "$work/close_window" "$work/close_window.cpp" -lX11 || exit 1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Starts quavex in the data directory and waits for its window: sets pid, wid.
+start() {
+  (cd "$build/share" && exec "$build/quavex") &
+  pid=$!
+  wid=$(timeout 15 xdotool search --sync --name '^Quavex$' | head -1)
+  [[ -n "$wid" ]] || fail "no window titled Quavex"
+}
+
+# Waits up to $1 seconds for quavex to end; expects exit code 0.
+expect_exit_0() {
+  local tenths=$(($1 * 10)) what=$2
+  for ((i = 0; i < tenths; ++i)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "$what: still running after $1 s"
+    kill "$pid"
+  fi
+  wait "$pid"
+  local code=$?
+  [[ $code -eq 0 ]] || fail "$what: exit code $code"
+  echo "$what: exit code $code"
+}
+
+# 1. A real key ends the program once the key reader runs.
+start
+sleep 6  # start-up: calibration, title, the working screen slides in
+import -window root "$shot" || fail "no screenshot"
+xdotool windowfocus --sync "$wid" 2>/dev/null
+xdotool key --delay 50 a
+expect_exit_0 3 "key press"
+
+# 2. Closing the window ends it too, at any time.
+start
+sleep 2
+"$work/close_window" "$wid" || fail "cannot send the close message"
+expect_exit_0 3 "window closed"
+
+[[ $failures -eq 0 ]] && echo "window test passed (screenshot: $shot)"
+exit $((failures > 0))
