@@ -187,6 +187,8 @@ struct StartupRun {
   test::Harness h{dir.empty() ? std::string(QX_DATA_DIR) : dir};
   bool title_box_seen = false;
   bool prompt_seen = false;
+  int split_frames = 0;      // frames shown with a split during the slide-in
+  int misplaced_frames = 0;  // of those, frames whose lower part is not page 0 from its top
 
   static void Watch(void* context, const uint8_t* frame, const uint8_t*, uint64_t) {
     auto* run = static_cast<StartupRun*>(context);
@@ -194,6 +196,14 @@ struct StartupRun {
     for (int y = 340; y < 348; ++y)
       for (int x = 440; x < 440 + 8 * 17; ++x)
         if (frame[y * 640 + x] == 14) run->prompt_seen = true;
+    const Machine& m = run->h.m();
+    const int split = m.line_compare();
+    if (split < 349) {
+      ++run->split_frames;
+      const size_t below = size_t(349 - split) * 640;
+      if (std::memcmp(frame + (split + 1) * 640, m.page_data(0), below) != 0)
+        ++run->misplaced_frames;
+    }
   }
 
   explicit StartupRun(std::string data_dir = "", bool alt = false)
@@ -353,6 +363,15 @@ TEST(Startup, AltHeldSkipsTitleAndCurtainButKeepsTheRestOfTheSequence) {
   EXPECT_NEAR(saved, 350 * 3 + title_ms, kFrameMs);
   // Both still pause a second and slide in over 88 frames, and more.
   EXPECT_GT(alt.h.m().now_ms(), 1000 + 88 * kFrameMs - kFrameMs);
+}
+
+TEST(Startup, SlideInRaisesTheWorkingScreenFromTheBottomEdge) {
+  // Below the split the monitor shows page 0 from its first line, so the
+  // working screen rises four lines a frame instead of being uncovered.
+  StartupRun s;
+  s.run();
+  EXPECT_GE(s.split_frames, 80);
+  EXPECT_EQ(s.misplaced_frames, 0);
 }
 
 TEST(Startup, PaletteFromTheHelpFileHeaderOrBuiltIn) {
