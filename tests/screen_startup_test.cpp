@@ -365,6 +365,16 @@ TEST(Startup, AltHeldSkipsTitleAndCurtainButKeepsTheRestOfTheSequence) {
   EXPECT_GT(alt.h.m().now_ms(), 1000 + 88 * kFrameMs - kFrameMs);
 }
 
+TEST(Startup, TheTitlePromptWaitsForNoKey) {
+  StartupRun plain;
+  plain.run();
+  StartupRun pressed;
+  pressed.h.host.schedule_key(700, 800, 57);  // Space while the title shows
+  pressed.run();
+  EXPECT_EQ(pressed.h.m().now_ticks(), plain.h.m().now_ticks());
+  EXPECT_TRUE(pressed.h.m().key_waiting());  // left for the key reader
+}
+
 TEST(Startup, SlideInRaisesTheWorkingScreenFromTheBottomEdge) {
   // Below the split the monitor shows page 0 from its first line, so the
   // working screen rises four lines a frame instead of being uncovered.
