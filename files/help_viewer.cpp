@@ -2,6 +2,7 @@
 // screen on the work page, shown below the split line, and waits for a key.
 #include "files/help_viewer.h"
 
+#include "files/help_file.h"
 #include "platform/graphics_types.h"
 #include "screen/display_layer.h"
 #include "screen/font_writer.h"
@@ -14,101 +15,38 @@ namespace qx {
 namespace {
 
 constexpr const char* kHelpFile = "qvx.hlp";
-constexpr uint8_t kMarker = 0xFF;
-constexpr uint8_t kEndOfText = 0x1A;
-constexpr uint8_t kLineEnd = 0x0D;
-constexpr uint8_t kLineFeed = 0x0A;
-constexpr int kMaxLines = 24;  // the panel's height and the 8-bit line position
-constexpr int kMaxColumns = 80;
 constexpr int kWaitPasses = 3000;
 
-// Bytes of the help file through a small buffer; the end of the file and the
-// end-of-text byte both end the text.
-class HelpReader {
- public:
-  HelpReader(Machine& m, int handle) : m_(m), handle_(handle) {}
-  static constexpr int kEnd = -1;
-
-  int peek() {
-    if (next_ == filled_ && !ended_) refill();
-    if (next_ == filled_) return kEnd;
-    const uint8_t c = buffer_[next_];
-    if (c == kEndOfText) {
-      ended_ = true;
-      next_ = filled_;
-      return kEnd;
-    }
-    return c;
-  }
-  int get() {
-    const int c = peek();
-    if (c != kEnd) ++next_;
-    return c;
-  }
-  bool failed() const { return failed_; }
-
-  // One line without its end; true when there was a line at all. Characters
-  // beyond `capacity` are read and dropped.
-  bool read_line(uint8_t* line, int capacity, int& length) {
-    length = 0;
-    int c = get();
-    if (c == kEnd) return false;
-    while (c != kEnd && c != kLineEnd) {
-      if (length < capacity) line[length++] = uint8_t(c);
-      c = get();
-    }
-    if (c == kLineEnd && peek() == kLineFeed) get();
-    return true;
-  }
-
- private:
-  void refill() {
-    next_ = filled_ = 0;
-    const long got = m_.read_file(handle_, buffer_, sizeof buffer_);
-    if (got < 0) failed_ = true;
-    if (got <= 0)
-      ended_ = true;
-    else
-      filled_ = int(got);
-  }
-
-  Machine& m_;
-  int handle_;
-  uint8_t buffer_[64] = {};
-  int next_ = 0;
-  int filled_ = 0;
-  bool ended_ = false;
-  bool failed_ = false;
+struct OpenFile {
+  Machine& m;
+  int handle;
 };
+
+long ReadOpenFile(void* context, void* buffer, size_t bytes) {
+  auto* file = static_cast<OpenFile*>(context);
+  return file->m.read_file(file->handle, buffer, bytes);
+}
+
+struct Panel {
+  Quavex& q;
+  int& y;
+};
+
+void WriteLine(void* context, const uint8_t* text, int length) {
+  auto* panel = static_cast<Panel*>(context);
+  WriteText(panel->q, 1, panel->y, text, size_t(length), 14, 1);
+  panel->y += 10;
+}
 
 // Writes page n from line position y on; the lines shown, or -1 when the
 // file cannot be opened or read or has fewer than n markers.
 int WritePage(Quavex& q, int n, int& y) {
-  const int handle = q.m.open_file(kHelpFile);
-  if (handle < 0) return -1;
-  HelpReader reader(q.m, handle);
-  bool found = true;
-  for (int marker = 0; marker < n && found;) {
-    const int c = reader.get();
-    if (c == HelpReader::kEnd) found = false;
-    if (c == kMarker) ++marker;
-  }
-  int shown = 0;
-  if (found) {
-    uint8_t line[kMaxColumns];
-    int length = 0;
-    reader.read_line(line, kMaxColumns, length);  // the rest of the marker line
-    // A page whose text ends before its closing marker shows what was read.
-    while (shown < kMaxLines && reader.read_line(line, kMaxColumns, length)) {
-      if (length > 0 && line[0] == kMarker) break;
-      WriteText(q, 1, y, line, size_t(length), 14, 1);
-      y += 10;
-      ++shown;
-    }
-  }
-  const bool failed = reader.failed();
-  q.m.close_file(handle);
-  return found && !failed ? shown : -1;
+  OpenFile file{q.m, q.m.open_file(kHelpFile)};
+  if (file.handle < 0) return -1;
+  Panel panel{q, y};
+  const int shown = ReadHelpPage(ReadOpenFile, &file, n, WriteLine, &panel);
+  q.m.close_file(file.handle);
+  return shown;
 }
 
 void FillPage(Quavex& q, int x1, int y1, int x2, int y2) {

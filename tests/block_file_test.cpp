@@ -1,0 +1,217 @@
+// Loading a block file into the current Block: good, missing and bad files,
+// the cues that mark each outcome, and what stays untouched.
+#include "files/block_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "screen/messages.h"
+#include "tests/support/files_rig.h"
+
+namespace qx::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Tones = std::vector<uint32_t>;
+
+const Tones kSuccess{1000, 500, 0};
+const Tones kClosing{2000, 1500, 0};
+
+// A block file whose cell i (0..143) holds a value from its row's range.
+Bytes GoodFile(size_t length = kBlockFileSize) {
+  Bytes bytes(length, 0);
+  bytes[0] = kBlockFileMarker;
+  for (int i = 0; i < 144; ++i) bytes[size_t(1 + i)] = uint8_t(i < 120 ? 1 + i % 56 : 1 + i % 10);
+  for (size_t i = kBlockFileSize; i < length; ++i) bytes[i] = 0xEE;  // never read
+  return bytes;
+}
+
+Tones Warble() {
+  Tones tones;
+  for (int i = 1; i <= 100; ++i) tones.push_back(uint32_t(200 + i % 30));
+  tones.push_back(0);
+  return tones;
+}
+
+Tones Join(std::initializer_list<Tones> parts) {
+  Tones out;
+  for (const Tones& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+struct Loader {
+  TempDir dir;
+  std::unique_ptr<FilesRig> rig;
+  uint8_t before[kBlocks][kRows][kColumns];
+
+  Loader() {
+    rig = std::make_unique<FilesRig>(dir.path);
+    Quavex& q = rig->q();
+    for (int b = 1; b <= kBlocks; ++b)
+      for (int k = 1; k <= kColumns; ++k) {
+        q.cell(b, 1, k) = uint8_t(b);
+        q.cell(b, kDurationRow, k) = 6;
+      }
+    q.CurrentBlock = 7;
+    q.CurrentColumn = 5;
+    q.PitchCursor = 33;
+    std::memcpy(before, q.score, sizeof before);
+  }
+  Quavex& q() { return rig->q(); }
+  void load(const std::string& keys) {
+    rig->play(keys);
+    LoadBlockFile(q());
+  }
+  bool block_unchanged(int b) const {
+    return std::memcmp(before[b - 1], rig->program->score[b - 1], sizeof before[0]) == 0;
+  }
+  bool others_unchanged() const {
+    for (int b = 1; b <= kBlocks; ++b)
+      if (b != 7 && !block_unchanged(b)) return false;
+    return true;
+  }
+  void expect_state_kept() {
+    EXPECT_TRUE(q().ScoreSaved);
+    EXPECT_EQ(q().CurrentBlock, 7);
+    EXPECT_EQ(q().CurrentColumn, 5);
+    EXPECT_EQ(q().PitchCursor, 33);
+    EXPECT_TRUE(others_unchanged());
+    EXPECT_EQ(rig->log.messages.back().text, msg::kHelpLine);
+  }
+};
+
+TEST(BlockFile, GoodFileReplacesTheCurrentBlock) {
+  for (size_t length : {kBlockFileSize, size_t(300)}) {
+    SCOPED_TRACE(length);
+    Loader l;
+    const Bytes file = GoodFile(length);
+    l.dir.write("tune.snd", file);
+    l.load("tune\r");
+    EXPECT_EQ(std::memcmp(l.q().score[6], file.data() + 1, 144), 0);
+    EXPECT_EQ(l.rig->log.tones_without_clicks(), Join({kSuccess, kClosing}));
+    EXPECT_EQ(l.rig->name(), "tune");
+    l.expect_state_kept();
+  }
+}
+
+TEST(BlockFile, ReadOnlyFileLoads) {
+  Loader l;
+  l.dir.write("fixed.snd", GoodFile());
+  chmod(l.dir.file("fixed.snd").c_str(), 0444);
+  l.load("fixed\r");
+  EXPECT_EQ(l.q().cell(7, 1, 1), 1);
+  EXPECT_EQ(l.rig->log.tones_without_clicks(), Join({kSuccess, kClosing}));
+}
+
+TEST(BlockFile, MissingFileEmptiesTheCurrentBlock) {
+  Loader l;
+  l.load("nothing\r");
+  for (int r = 1; r <= kRows; ++r)
+    for (int k = 1; k <= kColumns; ++k) EXPECT_EQ(l.q().cell(7, r, k), 0);
+  EXPECT_EQ(l.rig->log.tones_without_clicks(), kClosing);
+  EXPECT_TRUE(l.rig->messages_with(msg::kBadFileFormat).empty());
+  l.expect_state_kept();
+}
+
+TEST(BlockFile, EscInTheNameEntryReadsNothing) {
+  Loader l;
+  l.dir.write("tune.snd", GoodFile());
+  l.load("tune\x1b");
+  EXPECT_TRUE(l.block_unchanged(7));
+  EXPECT_TRUE(l.rig->log.files_opened.empty());
+  EXPECT_EQ(l.rig->log.tones_without_clicks(), kClosing);
+}
+
+// Every file that is not a whole, well-formed Block is a bad format: the
+// Block stays as it was and the name is asked again.
+TEST(BlockFile, BadFilesLeaveTheBlockAndAskAgain) {
+  struct Case {
+    const char* what;
+    Bytes file;
+  };
+  Bytes wrong_marker = GoodFile();
+  wrong_marker[0] = 0x00;
+  Bytes high_pitch = GoodFile();
+  high_pitch[1 + 24 * 4 + 23] = 57;  // Voice 5, Accord 24
+  Bytes long_duration = GoodFile();
+  long_duration[1 + 24 * 5] = 11;
+  Bytes short_file = GoodFile();
+  short_file.resize(144);
+  const Case cases[] = {
+      {"wrong marker", wrong_marker}, {"empty", {}},
+      {"marker only", {0xFF}},        {"one byte short", short_file},
+      {"pitch above 56", high_pitch}, {"DurationCode above 10", long_duration},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Loader l;
+    l.dir.write("bad.snd", c.file);
+    l.load("bad\r\x1b");  // the entry comes again with the name; Esc leaves
+    EXPECT_TRUE(l.block_unchanged(7));
+    EXPECT_EQ(l.rig->messages_with(msg::kBadFileFormat).size(), 1u);
+    EXPECT_EQ(l.rig->messages_with(msg::kFileNamePrompt).size(), 2u);
+    EXPECT_EQ(l.rig->log.tones_without_clicks(), Join({Warble(), kClosing, kClosing}));
+    EXPECT_EQ(l.rig->messages_with(msg::kHelpLine).size(), 2u);
+    l.expect_state_kept();
+  }
+}
+
+TEST(BlockFile, GoodFileAfterABadOneEndsWithTwoClosingCues) {
+  Loader l;
+  Bytes bad = GoodFile();
+  bad[0] = 0;
+  l.dir.write("bad.snd", bad);
+  l.dir.write("good.snd", GoodFile());
+  l.load("bad\rgood\r");
+  EXPECT_EQ(l.q().cell(7, 1, 1), 1);
+  EXPECT_EQ(l.rig->log.tones_without_clicks(), Join({Warble(), kSuccess, kClosing, kClosing}));
+  EXPECT_EQ(l.rig->log.files_opened, (std::vector<std::string>{"bad.snd", "good.snd"}));
+}
+
+TEST(BlockFile, UnsavedScoreLoadsOnlyAfterYes) {
+  for (const char* answer : {"y", "n"}) {
+    SCOPED_TRACE(answer);
+    Loader l;
+    l.q().ScoreSaved = false;
+    l.dir.write("tune.snd", GoodFile());
+    l.load(std::string("tune\r") + answer);
+    const bool yes = answer[0] == 'y';
+    EXPECT_EQ(l.block_unchanged(7), !yes);
+    EXPECT_FALSE(l.q().ScoreSaved);
+    EXPECT_EQ(l.rig->messages_with(msg::kUnsavedQuestion).size(), 1u);
+    const Tones warning{1000, 0};
+    EXPECT_EQ(l.rig->log.tones_without_clicks(),
+              yes ? Join({warning, kSuccess, kClosing}) : Join({warning, kClosing}));
+  }
+}
+
+TEST(BlockFile, CheckNamesWhatIsWrong) {
+  Bytes good = GoodFile();
+  EXPECT_EQ(CheckBlockFile(good.data(), good.size()), BlockFileCheck::Good);
+  EXPECT_EQ(CheckBlockFile(good.data(), 144), BlockFileCheck::TooShort);
+  EXPECT_EQ(CheckBlockFile(nullptr, 0), BlockFileCheck::TooShort);
+  good[0] = 0xFE;
+  EXPECT_EQ(CheckBlockFile(good.data(), good.size()), BlockFileCheck::WrongMarker);
+  good[0] = 0xFF;
+  for (size_t at : {size_t(1), size_t(120)}) {  // the edges of the pitch rows
+    Bytes bad = good;
+    bad[at] = 57;
+    EXPECT_EQ(CheckBlockFile(bad.data(), bad.size()), BlockFileCheck::OutOfRange) << at;
+    bad[at] = 56;
+    EXPECT_EQ(CheckBlockFile(bad.data(), bad.size()), BlockFileCheck::Good) << at;
+  }
+  for (size_t at : {size_t(121), size_t(144)}) {  // the edges of the duration row
+    Bytes bad = good;
+    bad[at] = 11;
+    EXPECT_EQ(CheckBlockFile(bad.data(), bad.size()), BlockFileCheck::OutOfRange) << at;
+    bad[at] = 0;
+    EXPECT_EQ(CheckBlockFile(bad.data(), bad.size()), BlockFileCheck::Good) << at;
+  }
+}
+
+}  // namespace
+}  // namespace qx::test
