@@ -15,6 +15,10 @@ class AudioRenderer {
  public:
   static constexpr int kOutputRate = 48000;
   static constexpr int kSlotChunk = 4096;
+  // Level 1 of the speaker before the DC blocker (headroom for the edges).
+  static constexpr float kHighLevel = 0.5f;
+  static constexpr double kDcBlockerHz = 8.0;  // one-pole high-pass corner
+  static constexpr double kConeHz = 10000.0;   // one-pole low-pass corner
 
   explicit AudioRenderer(int pass_rate);
   ~AudioRenderer();
@@ -22,6 +26,9 @@ class AudioRenderer {
   AudioRenderer& operator=(const AudioRenderer&) = delete;
 
   void set_output(Host* host) { output_ = host; }
+  // An observer of the raw slot levels as they are rendered (tests, tools).
+  using SlotTap = void (*)(void* context, const uint8_t* levels, int count);
+  void set_slot_tap(SlotTap tap, void* context) { slot_tap_ = tap, slot_tap_context_ = context; }
 
   // One mixer slot at the current tick with level 0 or 1.
   void push_slot(uint8_t level) {
@@ -33,8 +40,7 @@ class AudioRenderer {
   // Renders from the current position up to `tick` with the speaker held by
   // port 0x61 = port61 and the tone generator at `divisor` (0: not
   // programmed), its square wave started at `tone_origin_tick`.
-  void catch_up(uint64_t tick, uint8_t port61, uint16_t divisor,
-                uint64_t tone_origin_tick);
+  void catch_up(uint64_t tick, uint8_t port61, uint16_t divisor, uint64_t tone_origin_tick);
 
   // Pushes out every sample that can be computed so far (end of a run).
   void finish();
@@ -44,8 +50,14 @@ class AudioRenderer {
 
  private:
   struct Impl;
+  void append(float level);
+  void render_available(uint64_t limit = ~0ull);
+  void compact_history();
+  void emit_samples();
   Impl* impl_ = nullptr;  // resampler state, set up once
   Host* output_ = nullptr;
+  SlotTap slot_tap_ = nullptr;
+  void* slot_tap_context_ = nullptr;
   uint64_t position_ = 0;
   uint64_t emitted_ = 0;
   int slot_count_ = 0;

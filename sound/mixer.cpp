@@ -3,17 +3,89 @@
 #include "shell/quavex.h"
 
 namespace qx {
-const SpeedClassRow SpeedClassTable[14] = {};
-void MixVoices(Quavex& q, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t units) {
+
+namespace {
+constexpr uint8_t kSpeakerLow = 0x48;   // data bit 1 clear, gate off
+constexpr uint8_t kSpeakerHigh = 0x4A;  // data bit 1 set, gate off
+
+// The port value for an accumulator: its top bit becomes data bit 1.
+inline uint8_t SpeakerValue(uint16_t accumulator) {
+  return uint8_t(kSpeakerLow | ((accumulator >> 14) & 2));
+}
+
+// Upper SpeedCount of classes 1..12; anything above the last is class 13.
+constexpr uint32_t kClassUpperCount[12] = {1500,  2600,  4700,  5700,  6700,  7800,
+                                           10100, 11100, 12000, 14000, 16000, 18000};
+
+void CalibrationTickHook(void* context) {
+  Quavex& q = *static_cast<Quavex*>(context);
+  if (!q.calibration_started) {
+    q.calibration_counter = 0;
+    q.calibration_started = true;
+  } else {
+    q.calibration_result = q.calibration_counter;
+    q.calibration_done = true;
+  }
+}
+}  // namespace
+
+const SpeedClassRow SpeedClassTable[14] = {
+    {0, 0},     {500, 100}, {756, 48},  {1156, 36}, {1556, 30}, {1656, 28}, {1956, 25},
+    {2256, 21}, {2556, 19}, {2856, 17}, {3056, 13}, {3456, 10}, {3756, 7},  {4056, 3},
+};
+
+void MixVoices(Quavex& q, uint16_t i1, uint16_t i2, uint16_t i3, uint16_t i4, uint16_t i5,
+               uint16_t units) {
+  const uint16_t increments[5] = {i1, i2, i3, i4, i5};
+  q.m.events().mix(increments, units, q.Tempo);
   q.m.disable_interrupts();
-  for (uint32_t n = 0; n < uint32_t(units) * q.Tempo * 5; ++n) q.m.mixer_slot(0x48);
-  q.m.out_port61(0x48);
-  q.m.enable_interrupts();
+  uint16_t a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0;
+  Machine& m = q.m;
+  for (uint16_t unit = 0; unit < units; ++unit) {
+    const uint16_t passes = q.Tempo;  // read afresh each unit
+    for (uint16_t pass = 0; pass < passes; ++pass) {
+      a5 = uint16_t(a5 + i5);
+      m.mixer_slot(SpeakerValue(a5));
+      a4 = uint16_t(a4 + i4);
+      m.mixer_slot(SpeakerValue(a4));
+      a2 = uint16_t(a2 + i2);
+      m.mixer_slot(SpeakerValue(a2));
+      a3 = uint16_t(a3 + i3);
+      m.mixer_slot(SpeakerValue(a3));
+      a1 = uint16_t(a1 + i1);
+      m.mixer_slot(SpeakerValue(a1));
+    }
+  }
+  m.out_port61(kSpeakerLow);
+  m.enable_interrupts();
 }
-uint32_t SpeedCalibration(Quavex&) { return 0; }
-int ChooseSpeedClass(uint32_t) { return 13; }
+
+uint32_t SpeedCalibration(Quavex& q) {
+  q.calibration_started = false;
+  q.calibration_done = false;
+  q.m.install_tick_hook(CalibrationTickHook, &q);
+  while (!q.calibration_done) {
+    q.calibration_counter = q.calibration_counter + 1;
+    q.m.spend_counting_pass();
+  }
+  const uint32_t result = q.calibration_result;
+  q.m.remove_tick_hook();
+  return result;
+}
+
+int ChooseSpeedClass(uint32_t speed_count) {
+  for (int row = 0; row < 12; ++row)
+    if (speed_count <= kClassUpperCount[row]) return row + 1;
+  return 13;
+}
+
 void ChooseSpeedDefaults(Quavex& q) {
-  q.Tempo = 4056;
-  q.Transposition = 3;
+  q.Tempo = 1000;
+  MixVoices(q, 50, 50, 50, 50, 50, 1);  // the start-up click
+  q.SpeedCount = SpeedCalibration(q);
+  q.SpeedClass = ChooseSpeedClass(q.SpeedCount);
+  q.Tempo = SpeedClassTable[q.SpeedClass].tempo;
+  q.Transposition = SpeedClassTable[q.SpeedClass].transposition;
 }
+
 }  // namespace qx

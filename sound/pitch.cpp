@@ -1,21 +1,78 @@
 #include "sound/pitch.h"
 
+#include <cstdio>
+#include <iterator>
+
+#include "score/score_model.h"
 #include "shell/quavex.h"
+#include "sound/mixer.h"
 
 namespace qx {
-const uint16_t IncrementTable[95] = {};
-void PrepareWorkIncrementTable(Quavex&) {}
-uint16_t PitchIncrement(const Quavex&, int) { return 0; }
-void PlayAccord(Quavex&, int) {}
-void PreviewAccord(Quavex&) {}
-void ChangeTransposition(Quavex& q, bool up) { q.Transposition += up ? 1 : -1; }
-void TempoTick(Quavex&) {}
-void TempoDialog(Quavex&) {}
-void CueTone(Quavex&, uint16_t) {}
-void StopTone(Quavex&) {}
-void Cue(Quavex& q, uint16_t hz, uint32_t ms) {
-  CueTone(q, hz);
-  q.m.pause_ms(ms);
-  StopTone(q);
+
+namespace {
+constexpr int kPitchCount = 95;
+constexpr uint16_t kPreviewUnits = 2;
+
+// PitchBox: the Transposition's number on its blue ground.
+void ShowTransposition(Quavex& q) {
+  q.m.set_fill_style(1, 1);
+  q.m.bar(382, 12, 403, 34);
+  char text[8];
+  std::snprintf(text, sizeof text, "%u", unsigned(q.Transposition));
+  text[2] = '\0';  // the box has room for two digits
+  q.m.set_color(14);
+  q.m.out_text_xy(384, 19, text);
 }
+}  // namespace
+
+const uint16_t IncrementTable[95] = {
+    44,   47,   50,   53,   56,   59,   63,   67,   71,   75,   80,    85,    //
+    89,   95,   101,  107,  113,  119,  127,  134,  142,  151,  160,   169,   //
+    179,  190,  202,  213,  226,  239,  254,  269,  285,  302,  320,   339,   //
+    359,  381,  403,  427,  453,  479,  508,  538,  570,  604,  640,   678,   //
+    718,  761,  806,  854,  905,  959,  1016, 1076, 1140, 1208, 1280,  1356,  //
+    1437, 1522, 1613, 1709, 1810, 1918, 2032, 2153, 2281, 2416, 2560,  2712,  //
+    2874, 3044, 3226, 3418, 3620, 3836, 4064, 4306, 4562, 4832, 5120,  5424,  //
+    5748, 6088, 6452, 6836, 7240, 7672, 8128, 8612, 9124, 9664, 10240,
+};
+
+void PrepareWorkIncrementTable(Quavex& q) {
+  for (int i = 0; i < kPitchCount; ++i) q.WorkIncrementTable[i] = IncrementTable[i];
+  if (q.Transposition < std::size(q.WorkIncrementTable)) q.WorkIncrementTable[q.Transposition] = 0;
+}
+
+uint16_t PitchIncrement(const Quavex& q, int p) {
+  // Above the last pitch nothing is stored: such a note is silent rather
+  // than a read past the table.
+  const int index = p + q.Transposition;
+  if (p < 0 || index >= kPitchCount) return 0;
+  return q.WorkIncrementTable[index];
+}
+
+void PlayAccord(Quavex& q, int column) {
+  const uint8_t d = q.duration(column);
+  const uint16_t units = d < std::size(DurationLengthTable) ? DurationLengthTable[d] : 0;
+  MixVoices(q, PitchIncrement(q, q.pitch(1, column)), PitchIncrement(q, q.pitch(2, column)),
+            PitchIncrement(q, q.pitch(3, column)), PitchIncrement(q, q.pitch(4, column)),
+            PitchIncrement(q, q.pitch(5, column)), units);
+}
+
+void PreviewAccord(Quavex& q) {
+  uint16_t increments[kVoices + 1] = {};
+  for (int v = 1; v <= kVoices; ++v)
+    increments[v] = PitchIncrement(q, q.VoiceEnabled[v] ? q.pitch(v, q.CurrentColumn) : 0);
+  const uint16_t kept = q.Tempo;
+  q.Tempo = PreviewTempo;
+  MixVoices(q, increments[1], increments[2], increments[3], increments[4], increments[5],
+            kPreviewUnits);
+  q.Tempo = kept;
+}
+
+void ChangeTransposition(Quavex& q, bool up) {
+  q.Transposition = uint16_t(up ? q.Transposition + 1 : q.Transposition - 1);
+  PrepareWorkIncrementTable(q);
+  ShowTransposition(q);
+  Cue(q, uint16_t(q.Transposition * 16), 60);
+}
+
 }  // namespace qx

@@ -1,0 +1,30 @@
+// Cue tones on the tone generator (timer channel 2 gated onto the speaker).
+#include "shell/quavex.h"
+#include "sound/pitch.h"
+
+namespace qx {
+
+namespace {
+constexpr uint8_t kToneBits = 0x03;   // port 0x61: gate of channel 2, speaker data
+constexpr uint16_t kLowestTone = 19;  // below this the divisor would not fit
+}  // namespace
+
+void CueTone(Quavex& q, uint16_t hz) {
+  if (!q.SoundCues || hz < kLowestTone) return;
+  q.m.set_tone_divisor(uint16_t(Machine::kPitClock / hz));
+  q.m.out_port61(uint8_t(q.m.in_port61() | kToneBits));
+  q.m.events().tone(hz);
+}
+
+void StopTone(Quavex& q) {
+  q.m.out_port61(uint8_t(q.m.in_port61() & ~kToneBits));
+  q.m.events().tone(0);
+}
+
+void Cue(Quavex& q, uint16_t hz, uint32_t ms) {
+  CueTone(q, hz);
+  q.m.pause_ms(ms);
+  StopTone(q);
+}
+
+}  // namespace qx

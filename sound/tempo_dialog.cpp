@@ -1,0 +1,55 @@
+// The tempo dialog: arrows change the Tempo (the TempoBar) and the Transposition.
+#include "screen/font_writer.h"
+#include "screen/messages.h"
+#include "shell/key_reader.h"
+#include "shell/quavex.h"
+#include "sound/pitch.h"
+
+namespace qx {
+
+namespace {
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kSlower = 0x4D;  // Right arrow, or M
+constexpr uint8_t kFaster = 0x4B;  // Left arrow, or K
+constexpr uint8_t kHigher = 0x48;  // Up arrow, or H
+constexpr uint8_t kLower = 0x50;   // Down arrow, or P
+constexpr uint8_t kTempoHelpPage = 8;
+constexpr uint16_t kTempoStep = 64;
+constexpr uint16_t kHighestTempoBeforeStep = 5119;
+constexpr uint16_t kLowestTempoBeforeStep = 256;
+constexpr uint16_t kHighestTransposition = 50;
+constexpr uint8_t kBarColour = 9;
+constexpr uint8_t kBoxColour = 1;
+}  // namespace
+
+void TempoTick(Quavex& q) {
+  const int x = q.Tempo / kTempoStep + 223;
+  q.m.line(x, 23, x, 32);
+  Cue(q, q.Tempo, 10);
+}
+
+void TempoDialog(Quavex& q) {
+  ShowMessage(q, msg::kTempoDialog, 2, 1);
+  uint8_t code;
+  do {
+    code = NextKey(q);
+    if (code == 0) code = NextKey(q);
+    q.HelpContext = kTempoHelpPage;
+    if (code == kSlower && q.Tempo <= kHighestTempoBeforeStep) {
+      q.Tempo = uint16_t(q.Tempo + kTempoStep);
+      q.m.set_color(kBarColour);
+      TempoTick(q);
+    } else if (code == kFaster && q.Tempo >= kLowestTempoBeforeStep) {
+      q.m.set_color(kBoxColour);
+      TempoTick(q);
+      q.Tempo = uint16_t(q.Tempo - kTempoStep);
+    } else if (code == kHigher && q.Transposition < kHighestTransposition) {
+      ChangeTransposition(q, true);
+    } else if (code == kLower && q.Transposition > 0) {
+      ChangeTransposition(q, false);
+    }
+  } while (code != kEsc);
+  ShowMessage(q, msg::kHelpLine, 2, 1);
+}
+
+}  // namespace qx

@@ -1,0 +1,133 @@
+// Capturing the rendered audio and looking at its spectrum: peak frequencies
+// and the floor of components the ideal band-limited signal does not have.
+#pragma once
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/headless_host.h"
+
+namespace qx::test {
+
+struct AudioCapture {
+  std::vector<int16_t> samples;
+  explicit AudioCapture(HeadlessHost& host) { host.on_audio(&AudioCapture::Take, this); }
+  static void Take(void* context, const int16_t* data, size_t count) {
+    auto& self = *static_cast<AudioCapture*>(context);
+    self.samples.insert(self.samples.end(), data, data + count);
+  }
+};
+
+// Raw slot levels as the mixer wrote them, each with its tick.
+struct SlotCapture {
+  std::vector<uint8_t> levels;
+  static void Take(void* context, const uint8_t* data, int count) {
+    auto& self = *static_cast<SlotCapture*>(context);
+    self.levels.insert(self.levels.end(), data, data + count);
+  }
+};
+
+// 4-term Blackman-Harris at x in [0, 1]: sidelobes below -92 dB.
+inline double BlackmanHarris(double x) {
+  const double a = 2 * M_PI * x;
+  return 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
+}
+
+// |DFT| / n of n samples under a Blackman-Harris window; sample i sits at
+// window position (i + offset) / n. Bin k is k / (n / rate) Hz.
+inline std::vector<double> WindowedSpectrum(const std::vector<double>& x, double offset = 0) {
+  const size_t n = x.size();
+  double* in = fftw_alloc_real(n);
+  fftw_complex* out = fftw_alloc_complex(n / 2 + 1);
+  fftw_plan plan = fftw_plan_dft_r2c_1d(int(n), in, out, FFTW_ESTIMATE);
+  for (size_t i = 0; i < n; ++i) in[i] = x[i] * BlackmanHarris((double(i) + offset) / double(n));
+  fftw_execute(plan);
+  std::vector<double> magnitude(n / 2 + 1);
+  for (size_t k = 0; k <= n / 2; ++k) magnitude[k] = std::hypot(out[k][0], out[k][1]) / double(n);
+  fftw_destroy_plan(plan);
+  fftw_free(out);
+  fftw_free(in);
+  return magnitude;
+}
+
+// Samples [from, from + count) of 16-bit audio as doubles in -1..1.
+inline std::vector<double> Span(const std::vector<int16_t>& audio, size_t from, size_t count) {
+  std::vector<double> x(count, 0.0);
+  for (size_t i = 0; i < count && from + i < audio.size(); ++i) x[i] = audio[from + i] / 32768.0;
+  return x;
+}
+
+// The strongest frequency between lo and hi Hz, refined between bins.
+inline double PeakFrequency(const std::vector<double>& spectrum, double bin_hz, double lo_hz,
+                            double hi_hz) {
+  size_t best = size_t(lo_hz / bin_hz);
+  const size_t last = std::min(spectrum.size() - 2, size_t(hi_hz / bin_hz));
+  for (size_t k = best; k <= last; ++k)
+    if (spectrum[k] > spectrum[best]) best = k;
+  const double a = std::log(spectrum[best - 1]), b = std::log(spectrum[best]),
+               c = std::log(spectrum[best + 1]);
+  const double shift = 0.5 * (a - c) / (a - 2 * b + c);
+  return (double(best) + shift) * bin_hz;
+}
+
+inline double Db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-30)); }
+
+// A one-pole section's magnitude at f Hz for 48 kHz output:
+// high-pass (1 - z^-1) / (1 - r z^-1) or low-pass a / (1 - (1 - a) z^-1).
+inline double DcBlockerGain(double f, double corner_hz) {
+  const double r = std::exp(-2 * M_PI * corner_hz / 48000);
+  const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * f / 48000);
+  return std::abs((1.0 - z1) / (1.0 - r * z1));
+}
+inline double ConeGain(double f, double corner_hz) {
+  const double a = 1 - std::exp(-2 * M_PI * corner_hz / 48000);
+  const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * f / 48000);
+  return std::abs(a / (1.0 - (1 - a) * z1));
+}
+
+struct AliasReport {
+  double floor_db = 0;  // strongest rendered component the ideal signal lacks
+  double floor_hz = 0;
+  double fundamental_hz = 0;  // the strongest audible component
+};
+
+// Compares one second of rendered audio from `from_s` with the ideal
+// version of the same slot levels: their spectrum below 20 kHz (the slot
+// sequence itself, at 5 R), shaped by the renderer's cone and DC blocker.
+// Bins where the ideal signal is below -80 dB are where aliases would show.
+inline AliasReport MeasureAliasFloor(const std::vector<uint8_t>& levels, uint64_t first_tick,
+                                     uint64_t ticks_per_second, const std::vector<int16_t>& audio,
+                                     double from_s, double dc_hz, double cone_hz) {
+  const uint64_t from_tick = uint64_t(std::llround(from_s * double(ticks_per_second)));
+  std::vector<double> slots(ticks_per_second);
+  for (size_t i = 0; i < slots.size(); ++i) slots[i] = levels.at(from_tick - first_tick + i);
+  const std::vector<double> ideal = WindowedSpectrum(slots, 0.5);
+  const size_t first_sample = size_t(std::llround(from_s * 48000));
+  const std::vector<double> rendered = WindowedSpectrum(Span(audio, first_sample, 48000));
+
+  // Both spectra have 1 Hz bins; use 50 Hz .. 20 kHz.
+  std::vector<double> expected(20001, 0.0);
+  size_t f0 = 50;
+  for (size_t f = 50; f <= 20000; ++f) {
+    expected[f] = ideal[f] * DcBlockerGain(double(f), dc_hz) * ConeGain(double(f), cone_hz);
+    if (expected[f] > expected[f0]) f0 = f;
+  }
+  AliasReport report;
+  report.fundamental_hz = double(f0);
+  double worst = 0;
+  for (size_t f = 50; f <= 20000; ++f) {
+    if (expected[f] >= expected[f0] * 1e-4) continue;
+    const double relative = rendered[f] / rendered[f0];
+    if (relative > worst) worst = relative, report.floor_hz = double(f);
+  }
+  report.floor_db = Db(worst);
+  return report;
+}
+
+}  // namespace qx::test

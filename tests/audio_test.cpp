@@ -1,0 +1,170 @@
+// What the speaker sounds like: rendered 48 kHz audio of Accords and cue
+// tones, its pitch, length, level and freedom from aliases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/audio_renderer.h"
+#include "score/score_model.h"
+#include "shell/quavex.h"
+#include "sound/mixer.h"
+#include "sound/pitch.h"
+#include "tests/audio_analysis.h"
+#include "tests/support/harness.h"
+
+namespace qx {
+namespace {
+
+using test::AudioCapture;
+using test::Harness;
+
+constexpr double kRate = 48000;
+
+double SecondsToSample(double s) { return s * kRate; }
+
+// Largest |sample| in [from_s, to_s).
+int PeakLevel(const std::vector<int16_t>& audio, double from_s, double to_s) {
+  int peak = 0;
+  for (size_t i = size_t(SecondsToSample(from_s)); i < size_t(SecondsToSample(to_s)); ++i)
+    if (i < audio.size()) peak = std::max(peak, std::abs(int(audio[i])));
+  return peak;
+}
+
+double PeakIn(const std::vector<int16_t>& audio, double from_s, double length_s, double lo_hz,
+              double hi_hz) {
+  const auto spectrum = test::WindowedSpectrum(
+      test::Span(audio, size_t(SecondsToSample(from_s)), size_t(SecondsToSample(length_s))));
+  return test::PeakFrequency(spectrum, 1.0 / length_s, lo_hz, hi_hz);
+}
+
+void SetUpPitches(Quavex& q, uint16_t transposition) {
+  q.Transposition = transposition;
+  PrepareWorkIncrementTable(q);
+  q.CurrentBlock = 1;
+}
+
+TEST(AccordAudio, OneVoiceA4SoundsAt440ForItsLength) {
+  for (int code : {1, 6, 10}) {
+    SCOPED_TRACE(code);
+    Harness h;
+    AudioCapture audio(h.host);
+    Quavex& q = h.q();
+    SetUpPitches(q, 4);
+    q.Tempo = 4056;
+    q.pitch(1, 3) = 37;  // A4
+    q.duration(3) = uint8_t(code);
+    h.m().pause_ms(50);
+    const uint64_t start = h.m().now_ticks();
+    PlayAccord(q, 3);
+    const uint64_t passes = uint64_t(DurationLengthTable[code]) * q.Tempo;
+    EXPECT_EQ(h.m().now_ticks() - start, 5 * passes);
+    h.m().pause_ms(300);
+    h.m().audio().finish();
+
+    const double begin_s = 0.05, length_s = double(passes) / 60200;
+    const double expected_hz = 479.0 * 60200 / 65536;
+    EXPECT_NEAR(expected_hz, 440.0, 0.1);
+    EXPECT_NEAR(PeakIn(audio.samples, begin_s, length_s, 200, 2000), expected_hz,
+                expected_hz * 0.01);
+    // Silent before, sounding at both ends, quiet soon after. One voice of
+    // five holds the speaker a fifth of the time: +-0.05 of full scale.
+    EXPECT_EQ(PeakLevel(audio.samples, 0, begin_s - 0.001), 0);
+    EXPECT_GT(PeakLevel(audio.samples, begin_s + 0.002, begin_s + 0.012), 1000);
+    EXPECT_GT(PeakLevel(audio.samples, begin_s + length_s - 0.012, begin_s + length_s - 0.002),
+              1000);
+    EXPECT_LT(PeakLevel(audio.samples, begin_s + length_s + 0.15, begin_s + length_s + 0.3), 300);
+  }
+}
+
+TEST(AccordAudio, FiveVoicesEachSoundAtTheirPitch) {
+  Harness h;
+  AudioCapture audio(h.host);
+  Quavex& q = h.q();
+  SetUpPitches(q, 4);
+  q.Tempo = 4056;
+  const int positions[6] = {0, 37, 33, 30, 26, 21};
+  for (int v = 1; v <= kVoices; ++v) q.pitch(v, 1) = uint8_t(positions[v]);
+  q.duration(1) = 1;  // 48 units, about 3.2 s
+  PlayAccord(q, 1);
+  h.m().audio().finish();
+
+  const auto spectrum =
+      test::WindowedSpectrum(test::Span(audio.samples, size_t(SecondsToSample(0.5)), 96000));
+  double strongest = 0;
+  for (double m : spectrum) strongest = std::max(strongest, m);
+  for (int v = 1; v <= kVoices; ++v) {
+    SCOPED_TRACE(v);
+    const double hz = IncrementTable[positions[v] + 4] * 60200.0 / 65536;
+    const double found = test::PeakFrequency(spectrum, 0.5, hz * 0.99, hz * 1.01);
+    EXPECT_NEAR(found, hz, hz * 0.01);
+    EXPECT_GT(test::Db(spectrum[size_t(std::lround(found * 2))] / strongest), -12.0);
+  }
+}
+
+TEST(AccordAudio, NoAliasesAboveMinus60Db) {
+  // A high five-voice chord: strong harmonics and the pass-rate carrier
+  // that a naive resampler would fold into the audible band. One rate whose
+  // output times repeat every few ticks, and one whose never quite do.
+  for (int pass_rate : {60200, 60199}) {
+    SCOPED_TRACE(pass_rate);
+    Harness h(QX_DATA_DIR, pass_rate);
+    AudioCapture audio(h.host);
+    test::SlotCapture slots;
+    h.m().audio().set_slot_tap(&test::SlotCapture::Take, &slots);
+    Quavex& q = h.q();
+    h.m().pause_ms(10);
+    const uint64_t first_tick = h.m().now_ticks();
+    q.Tempo = 4056;
+    MixVoices(q, 1437, 2153, 2874, 4306, 5748, 30);  // about 2 s
+    h.m().pause_ms(100);
+    h.m().audio().finish();
+    const auto report =
+        test::MeasureAliasFloor(slots.levels, first_tick, h.m().ticks_per_second(), audio.samples,
+                                0.5, AudioRenderer::kDcBlockerHz, AudioRenderer::kConeHz);
+    EXPECT_LT(report.floor_db, -60.0) << "at " << report.floor_hz << " Hz";
+    EXPECT_NEAR(report.fundamental_hz, 1437.0 * pass_rate / 65536, 2.0);
+  }
+}
+
+TEST(CueAudio, ToneOf1000HzRendersAt1000HzOnlyWithCuesOn) {
+  for (bool cues : {true, false}) {
+    SCOPED_TRACE(cues);
+    Harness h;
+    AudioCapture audio(h.host);
+    h.q().SoundCues = cues;
+    h.m().pause_ms(20);
+    Cue(h.q(), 1000, 500);
+    h.m().pause_ms(200);
+    h.m().audio().finish();
+    EXPECT_EQ(audio.samples.size(), size_t(0.72 * kRate));
+    if (cues) {
+      EXPECT_NEAR(PeakIn(audio.samples, 0.1, 0.4, 200, 5000), 1000.0, 10.0);
+      EXPECT_LT(PeakLevel(audio.samples, 0.62, 0.72), 300);
+    } else {
+      EXPECT_EQ(PeakLevel(audio.samples, 0, 0.72), 0);
+    }
+  }
+}
+
+TEST(Renderer, SameInputSameSamplesAndNoClipping) {
+  // Five voices in phase swing the speaker fully: the loudest it gets.
+  auto render = [] {
+    Harness h;
+    AudioCapture audio(h.host);
+    h.q().Tempo = 4056;
+    MixVoices(h.q(), 109, 109, 109, 109, 109, 8);
+    Cue(h.q(), 2000, 30);
+    h.m().pause_ms(50);
+    h.m().audio().finish();
+    return audio.samples;
+  };
+  const auto first = render();
+  EXPECT_EQ(first, render());
+  const int peak = PeakLevel(first, 0, double(first.size()) / kRate);
+  EXPECT_GT(peak, 8000);
+  EXPECT_LT(peak, 24000);
+}
+
+}  // namespace
+}  // namespace qx
