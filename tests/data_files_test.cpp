@@ -1,0 +1,175 @@
+// The data files beside the program, and the generators that make them from
+// their readable sources.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "files/block_file.h"
+#include "files/help_file.h"
+#include "tests/support/files_rig.h"
+
+namespace qx::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The help text's lines after the header line; each ends with CR LF.
+std::vector<std::string> TextLines(const Bytes& file) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 50; i < file.size(); ++i) {
+    if (file[i] == 0x0D) {
+      lines.push_back(line);
+      line.clear();
+      ++i;  // the LF
+    } else {
+      line += char(file[i]);
+    }
+  }
+  EXPECT_TRUE(line.empty()) << "text after the last line end";
+  return lines;
+}
+
+TEST(HelpFile, HeaderAndPagesFitTheViewer) {
+  const Bytes file = ReadAll(std::string(QX_DATA_DIR) + "/qvx.hlp");
+  ASSERT_GT(file.size(), 50u);
+  for (size_t i = 0; i < 48; ++i) EXPECT_LE(file[i], 3) << "header byte " << i;
+  EXPECT_EQ(file[48], 0x0D);
+  EXPECT_EQ(file[49], 0x0A);
+  for (size_t i = 0; i < file.size(); ++i) {
+    EXPECT_NE(file[i], 0x1A) << i;
+    if (file[i] == 0x0D) EXPECT_TRUE(i + 1 < file.size() && file[i + 1] == 0x0A) << i;
+    if (file[i] == 0xFF) EXPECT_EQ(file[i - 1], 0x0A) << "marker inside a line at " << i;
+  }
+  // Pages between marker lines; the file ends with one.
+  std::vector<std::vector<std::string>> pages;
+  for (const std::string& line : TextLines(file)) {
+    const bool marker = !line.empty() && uint8_t(line[0]) == 0xFF;
+    if (marker) {
+      pages.emplace_back();
+      continue;
+    }
+    ASSERT_FALSE(pages.empty()) << "text before the first marker";
+    pages.back().push_back(line);
+  }
+  ASSERT_FALSE(pages.empty());
+  EXPECT_TRUE(pages.back().empty()) << "the file ends with a marker line";
+  pages.pop_back();
+  ASSERT_GE(pages.size(), 20u);
+  for (size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE(p + 1);
+    EXPECT_GE(pages[p].size(), 1u);
+    EXPECT_LE(pages[p].size(), size_t(kHelpPageLines));
+    for (const std::string& line : pages[p]) EXPECT_LE(line.size(), size_t(kHelpLineColumns));
+  }
+  // The pages the screens ask for say what their keys do.
+  for (int page : {4, 5, 6, 7, 8, 10, 11, 13, 14, 15, 20})
+    EXPECT_GE(pages[size_t(page - 1)].size(), 3u) << "page " << page;
+}
+
+TEST(HelpFile, PaletteKeepsTheHelpPanelReadable) {
+  const Bytes file = ReadAll(std::string(QX_DATA_DIR) + "/qvx.hlp");
+  ASSERT_GE(file.size(), 48u);
+  auto entry = [&](int i) { return Bytes(file.begin() + 3 * i, file.begin() + 3 * i + 3); };
+  EXPECT_NE(entry(1), entry(14));  // page text on the panel
+  EXPECT_NE(entry(1), entry(3));   // "Press any key ..."
+  EXPECT_NE(entry(1), entry(10));  // the message line
+  EXPECT_NE(entry(1), entry(13));
+}
+
+TEST(BlockFileData, GaudeamusIsAWholeFiveVoiceBlock) {
+  const Bytes file = ReadAll(std::string(QX_DATA_DIR) + "/gaudeamu.snd");
+  ASSERT_EQ(file.size(), kBlockFileSize);
+  EXPECT_EQ(CheckBlockFile(file.data(), file.size()), BlockFileCheck::Good);
+  auto cell = [&](int row, int column) { return file[size_t(1 + 24 * (row - 1) + column - 1)]; };
+  for (int k = 1; k <= 24; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_NE(cell(6, k), 0);  // every Accord in use
+    EXPECT_NE(cell(1, k), 0);  // the melody sounds throughout
+    EXPECT_NE(cell(5, k), 0);  // and the bass
+    for (int v = 1; v < 5; ++v) EXPECT_GE(cell(v, k), cell(v + 1, k)) << "Voice " << v;
+  }
+  // "Gau-de-a-mus": D4 D4 G4 G4, a dotted quarter, an eighth, two quarters.
+  EXPECT_EQ((Bytes{cell(1, 1), cell(1, 2), cell(1, 3), cell(1, 4)}), (Bytes{30, 30, 35, 35}));
+  EXPECT_EQ((Bytes{cell(6, 1), cell(6, 2), cell(6, 3), cell(6, 4)}), (Bytes{5, 8, 6, 6}));
+}
+
+// Runs a generator on a source text; its exit status and its output.
+int Generate(const char* tool, const std::string& source, Bytes* output = nullptr) {
+  TempDir dir;
+  { std::ofstream(dir.file("in.txt"), std::ios::binary) << source; }
+  const std::string command = std::string(QX_BINARY_DIR) + "/" + tool + " " + dir.file("out") +
+                              " " + dir.file("in.txt") + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  if (output) *output = ReadAll(dir.file("out"));
+  return status;
+}
+
+std::string Palette() {
+  std::string text;
+  for (int i = 0; i < 16; ++i) text += "@palette 1 2 3\n";
+  return text;
+}
+
+TEST(Generators, HelpSourcesThatWouldBreakTheViewerAreRefused) {
+  std::string many;
+  for (int i = 0; i < 25; ++i) many += "line\n";
+  const std::pair<const char*, std::string> bad[] = {
+      {"a line of 81 characters", Palette() + "@page 1\n" + std::string(81, 'x') + "\n"},
+      {"25 lines", Palette() + "@page 1\n" + many},
+      {"an end-of-text byte", Palette() + "@page 1\na\x1A"
+                                          "b\n"},
+      {"a marker byte", Palette() + "@page 1\na\xFF\n"},
+      {"an intensity of 4", "@palette 4 0 0\n" + Palette().substr(15) + "@page 1\na\n"},
+      {"15 palette entries", Palette().substr(15) + "@page 1\na\n"},
+      {"pages out of order", Palette() + "@page 2\na\n"},
+      {"text before the first page", Palette() + "stray\n@page 1\na\n"},
+  };
+  for (const auto& [what, source] : bad) EXPECT_NE(Generate("gen_help", source), 0) << what;
+
+  Bytes out;
+  ASSERT_EQ(Generate("gen_help", Palette() + "@page 1\nA\n\n@page 2\n\nB\n", &out), 0);
+  const std::string text(out.begin() + 48, out.end());
+  EXPECT_EQ(text, "\r\n\xFF page 1\r\nA\r\n\xFF page 2\r\n\r\nB\r\n\xFF end\r\n");
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[2], 3);
+}
+
+TEST(Generators, BlockSourcesOutOfRangeAreRefused) {
+  std::string many;
+  for (int i = 0; i < 25; ++i) many += "q C4 - - - -\n";
+  const std::pair<const char*, std::string> bad[] = {
+      {"25 Accords", many},
+      {"a note above E6", "q F6 - - - -\n"},
+      {"a note below A1", "q G#1 - - - -\n"},
+      {"an unknown duration", "x C4 - - - -\n"},
+      {"four Voices", "q C4 - - -\n"},
+      {"six Voices", "q C4 - - - - -\n"},
+      {"a note name", "q H4 - - - -\n"},
+  };
+  for (const auto& [what, source] : bad) EXPECT_NE(Generate("gen_block", source), 0) << what;
+
+  Bytes out;
+  ASSERT_EQ(Generate("gen_block", "# two Accords\nq C4 - - - A1\ns. E6 C#4 - - -\n", &out), 0);
+  ASSERT_EQ(out.size(), kBlockFileSize);
+  EXPECT_EQ(out[0], 0xFF);
+  EXPECT_EQ(out[1], 28);           // Voice 1, Accord 1: C4
+  EXPECT_EQ(out[2], 56);           // Voice 1, Accord 2: E6
+  EXPECT_EQ(out[1 + 24 + 1], 29);  // Voice 2, Accord 2: C#4
+  EXPECT_EQ(out[1 + 96], 1);       // Voice 5, Accord 1: A1
+  EXPECT_EQ(out[121], 6);          // quarter
+  EXPECT_EQ(out[122], 9);          // dotted sixteenth
+  EXPECT_EQ(out[123], 0);          // no third Accord
+}
+
+}  // namespace
+}  // namespace qx::test
