@@ -47,8 +47,12 @@ TEST(HelpFile, HeaderAndPagesFitTheViewer) {
   EXPECT_EQ(file[49], 0x0A);
   for (size_t i = 0; i < file.size(); ++i) {
     EXPECT_NE(file[i], 0x1A) << i;
-    if (file[i] == 0x0D) EXPECT_TRUE(i + 1 < file.size() && file[i + 1] == 0x0A) << i;
-    if (file[i] == 0xFF) EXPECT_EQ(file[i - 1], 0x0A) << "marker inside a line at " << i;
+    if (file[i] == 0x0D) {
+      EXPECT_TRUE(i + 1 < file.size() && file[i + 1] == 0x0A) << i;
+    }
+    if (file[i] == 0xFF) {
+      EXPECT_EQ(file[i - 1], 0x0A) << "marker inside a line at " << i;
+    }
   }
   // Pages between marker lines; the file ends with one.
   std::vector<std::vector<std::string>> pages;
