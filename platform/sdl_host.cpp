@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/machine.h"
 
@@ -110,7 +111,8 @@ struct SdlHost::Impl {
   double origin_ms = 0;      // wall time of virtual time 0
   double last_render_ms = -1e9;
   double refresh_ms = 1000.0 / 60;
-  uint32_t pixels[kWidth * kHeight] = {};
+  uint8_t indices[kWidth * kHeight] = {};  // the last picture given
+  uint8_t palette[16] = {};
   int16_t silence[kAudioRate * kLatencyMs / 1000] = {};
 
   uint32_t queued_ms() const {
@@ -122,8 +124,22 @@ struct SdlHost::Impl {
     if (queued >= uint32_t(kLatencyMs)) return;
     SDL_QueueAudio(audio, silence, (kLatencyMs - queued) * (kAudioRate / 1000) * 2);
   }
+  // Colours are looked up only for pictures that reach the screen.
+  void upload() {
+    void* target;
+    int pitch;
+    if (SDL_LockTexture(texture, nullptr, &target, &pitch) != 0) return;
+    uint32_t colours[16];
+    for (int i = 0; i < 16; ++i) colours[i] = EgaRgb(palette[i]);
+    for (int y = 0; y < kHeight; ++y) {
+      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + y * pitch);
+      const uint8_t* from = indices + y * kWidth;
+      for (int x = 0; x < kWidth; ++x) row[x] = colours[from[x] & 15];
+    }
+    SDL_UnlockTexture(texture);
+  }
   void render(double now_ms) {
-    if (picture_new) SDL_UpdateTexture(texture, nullptr, pixels, kWidth * 4);
+    if (picture_new) upload();
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -250,9 +266,8 @@ void SdlHost::on_time(Machine& machine) {
 
 void SdlHost::present(const uint8_t* indices, const uint8_t* palette16, uint64_t) {
   if (!impl_) return;
-  uint32_t colours[16];
-  for (int i = 0; i < 16; ++i) colours[i] = EgaRgb(palette16[i]);
-  for (int i = 0; i < kWidth * kHeight; ++i) impl_->pixels[i] = colours[indices[i] & 15];
+  std::memcpy(impl_->indices, indices, sizeof impl_->indices);
+  std::memcpy(impl_->palette, palette16, sizeof impl_->palette);
   impl_->picture_new = true;
 }
 
@@ -263,8 +278,13 @@ void SdlHost::audio(const int16_t* samples, size_t count) {
   SDL_QueueAudio(s.audio, samples, uint32_t(count * 2));
   // While the mixer plays (interrupts off), nothing else waits: the sound
   // queue sets the pace. Every other wait is paced by on_time.
-  if (s.machine && !s.machine->interrupts_enabled())
-    while (s.queued_ms() > uint32_t(kLatencyMs + kAudioSlackMs)) SDL_Delay(2);
+  // A device that stops taking sound must not hold the program for ever.
+  if (!s.machine || s.machine->interrupts_enabled()) return;
+  const uint32_t limit = kLatencyMs + kAudioSlackMs;
+  const uint32_t queued = s.queued_ms();
+  if (queued <= limit) return;
+  const double deadline = WallMs() + (queued - limit) + 100.0;
+  while (s.queued_ms() > limit && WallMs() < deadline) SDL_Delay(2);
 }
 
 }  // namespace qx
