@@ -1,0 +1,110 @@
+// The window host without a display server: SDL's dummy video and audio
+// drivers stand in, and keys and the close request arrive as SDL events.
+#include "platform/sdl_host.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/event_sink.h"
+#include "platform/machine.h"
+
+namespace qx {
+namespace {
+
+struct HookLog {
+  Machine* m = nullptr;
+  std::vector<uint8_t> codes;
+  static void Hook(void* self) {
+    auto* log = static_cast<HookLog*>(self);
+    log->codes.push_back(log->m->in_port60());
+  }
+};
+
+class SdlHostTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(host.open(60200));
+    machine = std::make_unique<Machine>(MachineConfig{}, host, sink);
+    log.m = machine.get();
+    machine->install_keyboard_hook(HookLog::Hook, &log);
+  }
+  void TearDown() override {
+    machine.reset();
+    host.close();
+  }
+  static void Push(Uint32 type, SDL_Scancode key, bool repeat = false) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.scancode = key;
+    event.key.repeat = repeat;
+    SDL_PushEvent(&event);
+  }
+  SdlHost host;
+  EventSink sink;
+  std::unique_ptr<Machine> machine;
+  HookLog log;
+};
+
+TEST_F(SdlHostTest, KeysArriveAsPcScanCodes) {
+  struct Case {
+    SDL_Scancode key;
+    uint8_t scan;
+  };
+  const Case cases[] = {
+      {SDL_SCANCODE_ESCAPE, 1},  {SDL_SCANCODE_1, 2},          {SDL_SCANCODE_0, 11},
+      {SDL_SCANCODE_Q, 16},      {SDL_SCANCODE_A, 30},         {SDL_SCANCODE_M, 50},
+      {SDL_SCANCODE_RETURN, 28}, {SDL_SCANCODE_SPACE, 57},     {SDL_SCANCODE_LCTRL, 29},
+      {SDL_SCANCODE_LSHIFT, 42}, {SDL_SCANCODE_RSHIFT, 54},    {SDL_SCANCODE_LALT, 56},
+      {SDL_SCANCODE_F1, 59},     {SDL_SCANCODE_F10, 68},       {SDL_SCANCODE_F12, 88},
+      {SDL_SCANCODE_HOME, 71},   {SDL_SCANCODE_UP, 72},        {SDL_SCANCODE_PAGEUP, 73},
+      {SDL_SCANCODE_LEFT, 75},   {SDL_SCANCODE_RIGHT, 77},     {SDL_SCANCODE_END, 79},
+      {SDL_SCANCODE_DOWN, 80},   {SDL_SCANCODE_PAGEDOWN, 81},  {SDL_SCANCODE_INSERT, 82},
+      {SDL_SCANCODE_DELETE, 83}, {SDL_SCANCODE_KP_8, 72},      {SDL_SCANCODE_KP_ENTER, 28},
+      {SDL_SCANCODE_SLASH, 53},  {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_TAB, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(SDL_GetScancodeName(c.key));
+    log.codes.clear();
+    Push(SDL_KEYDOWN, c.key);
+    Push(SDL_KEYUP, c.key);
+    host.on_time(*machine);
+    EXPECT_EQ(log.codes, (std::vector<uint8_t>{c.scan, uint8_t(c.scan | 0x80)}));
+  }
+}
+
+TEST_F(SdlHostTest, HeldKeyRepeatsAndFocusLossReleasesIt) {
+  Push(SDL_KEYDOWN, SDL_SCANCODE_DOWN);
+  Push(SDL_KEYDOWN, SDL_SCANCODE_DOWN, true);
+  host.on_time(*machine);
+  EXPECT_EQ(log.codes, (std::vector<uint8_t>{80, 80}));
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&focus);
+  host.on_time(*machine);
+  EXPECT_EQ(log.codes.back(), 80 | 0x80);
+  EXPECT_FALSE(machine->physically_down(80));
+}
+
+TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  try {
+    host.on_time(*machine);
+    FAIL() << "no program end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_STREQ(end.how, "window_closed");
+  }
+  // The ending itself may still wait; it is not ended a second time.
+  EXPECT_NO_THROW(machine->pause_ms(1));
+}
+
+}  // namespace
+}  // namespace qx
