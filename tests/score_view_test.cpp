@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <set>
 #include <vector>
@@ -239,6 +240,23 @@ TEST_F(ScoreView, FlagsGoOnTheTopNoteOfEachCloseRun) {
         ASSERT_NE(at(b + 24, row) & kNote, 0) << p << " at " << row;
     }
   }
+}
+
+// A block file may hold any byte: a pitch above 56 is no note to draw or mark.
+TEST_F(ScoreView, PitchesOutsideTheStaffAreLeftOut) {
+  SetAccord(6, 8, {40});
+  DrawAccord(q(), 6);
+  UpdateKeyMarkers(q(), 6, 30);
+  const std::vector<uint8_t> valid_only = Page(1);
+  h.enter_graphics();
+  std::fill(q().ShownKeyMarks, q().ShownKeyMarks + 7, 0);
+  SetAccord(6, 8, {40, 200, 57});
+  DrawAccord(q(), 6);
+  UpdateKeyMarkers(q(), 6, 30);
+  EXPECT_EQ(Page(1), valid_only);
+  SetAccord(6, 8, {});
+  UpdateKeyMarkers(q(), 6, 0);
+  EXPECT_EQ(Inked(0, 240, 639, 349), 0) << "the markers removed again";
 }
 
 TEST_F(ScoreView, ClearAccordReachesFourPixelsIntoEachNeighbour) {
