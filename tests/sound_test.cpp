@@ -1,0 +1,359 @@
+// The sound subsystem seen from outside: the classes a machine's speed
+// gives, the mixer's speaker writes, pitch lookup, the PitchBox, the tempo
+// dialog driven by key bytes, and the cue tones' timing.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/font8x8.h"
+#include "platform/headless_host.h"
+#include "platform/machine.h"
+#include "screen/messages.h"
+#include "shell/quavex.h"
+#include "sound/mixer.h"
+#include "sound/pitch.h"
+#include "tests/audio_analysis.h"
+
+namespace qx {
+namespace {
+
+using Increments = std::array<uint16_t, 5>;
+
+struct Log : EventSink {
+  std::vector<Increments> mixes;
+  std::vector<uint16_t> mix_units, mix_tempos;
+  std::vector<uint32_t> tones;
+  std::vector<std::string> messages;
+  void mix(const uint16_t* i, uint16_t units, uint16_t tempo) override {
+    mixes.push_back({i[0], i[1], i[2], i[3], i[4]});
+    mix_units.push_back(units);
+    mix_tempos.push_back(tempo);
+  }
+  void tone(uint32_t hz) override { tones.push_back(hz); }
+  void message(const char* text, int, int) override { messages.emplace_back(text); }
+};
+
+MachineConfig Config(int pass_rate) {
+  MachineConfig config;
+  config.pass_rate = pass_rate;
+  config.data_dir = QX_DATA_DIR;
+  return config;
+}
+
+// A fresh program on a headless machine whose events are kept.
+struct Rig {
+  explicit Rig(int pass_rate = 60200) : machine(Config(pass_rate), host, log), q(machine) {
+    machine.init_graph();
+    machine.set_active_page(1);
+    machine.set_visual_page(1);
+    q.TextPage = 1;
+  }
+  // The key reader plays exactly these bytes.
+  void keys(const std::vector<uint8_t>& bytes) {
+    script = bytes;
+    q.Script = script.data();
+    q.ScriptLength = uint16_t(script.size());
+    q.ScriptPosition = 0;
+  }
+  uint8_t pixel(int x, int y) const { return machine.page_data(1)[y * 640 + x]; }
+  uint64_t ticks_per_ms() const { return machine.ticks_per_second() / 1000; }
+
+  HeadlessHost host;
+  Log log;
+  Machine machine;
+  Quavex q;
+  std::vector<uint8_t> script;
+};
+
+TEST(SpeedClass, CalibrationSortsTheMachineAndSetsItsTempoAndTransposition) {
+  struct Case {
+    int pass_rate, speed_class;
+    uint16_t tempo, transposition;
+  };
+  for (const Case& c :
+       {Case{60200, 13, 4056, 3}, Case{5000, 2, 756, 48}, Case{3000, 1, 500, 100}}) {
+    SCOPED_TRACE(c.pass_rate);
+    Rig r(c.pass_rate);
+    ChooseSpeedDefaults(r.q);
+    // Counting passes in one timer tick: eight per mixer pass.
+    const double expected_count = 8.0 * c.pass_rate * 65536 / Machine::kPitClock;
+    EXPECT_NEAR(double(r.q.SpeedCount), expected_count, 2.0);
+    EXPECT_EQ(r.q.SpeedClass, c.speed_class);
+    EXPECT_EQ(r.q.Tempo, c.tempo);
+    EXPECT_EQ(r.q.Transposition, c.transposition);
+    // The click first: five voices on 50 for one unit of Tempo 1000.
+    ASSERT_EQ(r.log.mixes.size(), 1u);
+    EXPECT_EQ(r.log.mixes[0], (Increments{50, 50, 50, 50, 50}));
+    EXPECT_EQ(r.log.mix_units[0], 1);
+    EXPECT_EQ(r.log.mix_tempos[0], 1000);
+    EXPECT_TRUE(r.machine.interrupts_enabled());
+    // Editing starts one semitone up.
+    PrepareWorkIncrementTable(r.q);
+    ChangeTransposition(r.q, true);
+    EXPECT_EQ(r.q.Transposition, c.transposition + 1);
+  }
+}
+
+TEST(SpeedClass, CountBoundaries) {
+  const std::pair<uint32_t, int> cases[] = {{0, 1},      {1500, 1},   {1501, 2},       {2600, 2},
+                                            {2601, 3},   {10100, 7},  {10101, 8},      {18000, 12},
+                                            {18001, 13}, {70000, 13}, {0xFFFFFFFF, 13}};
+  for (auto [count, speed_class] : cases) EXPECT_EQ(ChooseSpeedClass(count), speed_class) << count;
+}
+
+// Slot levels of one MixVoices call.
+std::vector<uint8_t> Slots(Rig& r, Increments i, uint16_t tempo, uint16_t units) {
+  test::SlotCapture slots;
+  r.machine.audio().set_slot_tap(&test::SlotCapture::Take, &slots);
+  r.q.Tempo = tempo;
+  const uint64_t start = r.machine.now_ticks();
+  MixVoices(r.q, i[0], i[1], i[2], i[3], i[4], units);
+  EXPECT_EQ(r.machine.now_ticks() - start, 5ull * tempo * units);
+  EXPECT_EQ(r.machine.in_port61(), 0x48);  // at rest afterwards
+  EXPECT_TRUE(r.machine.interrupts_enabled());
+  r.machine.audio().set_slot_tap(nullptr, nullptr);
+  return slots.levels;
+}
+
+TEST(Mixer, EachPassWritesVoices54231) {
+  // A step of 32768 toggles its voice every pass, high first; its slot in
+  // the pass shows the order of the writes.
+  const int slot_of_voice[6] = {0, 4, 2, 3, 1, 0};
+  for (int v = 1; v <= kVoices; ++v) {
+    SCOPED_TRACE(v);
+    Rig r;
+    Increments i{};
+    i[v - 1] = 32768;
+    const auto levels = Slots(r, i, 3, 2);
+    ASSERT_EQ(levels.size(), 30u);
+    for (int pass = 0; pass < 6; ++pass)
+      for (int slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(levels[5 * pass + slot], slot == slot_of_voice[v] && pass % 2 == 0 ? 1 : 0)
+            << "pass " << pass << " slot " << slot;
+  }
+}
+
+TEST(Mixer, SilenceAndTheStartupClick) {
+  Rig r;
+  for (uint8_t level : Slots(r, {0, 0, 0, 0, 0}, 100, 3)) ASSERT_EQ(level, 0);
+  // Steps of 50 reach 32768 in pass 656: from then on every write is high.
+  const auto click = Slots(r, {50, 50, 50, 50, 50}, 1000, 1);
+  ASSERT_EQ(click.size(), 5000u);
+  for (size_t n = 0; n < click.size(); ++n) ASSERT_EQ(click[n], n >= 5 * 655 ? 1 : 0) << n;
+}
+
+TEST(Pitch, IncrementTableRisesBySemitones) {
+  for (int i = 1; i < 95; ++i) {
+    const double ratio = double(IncrementTable[i]) / IncrementTable[i - 1];
+    EXPECT_NEAR(ratio, 1.0595, 0.04) << i;
+  }
+  for (int i = 72; i < 95; ++i) EXPECT_EQ(IncrementTable[i], 2 * IncrementTable[i - 12]) << i;
+  EXPECT_EQ(IncrementTable[0], 44);
+  EXPECT_EQ(IncrementTable[41], 479);
+  EXPECT_EQ(IncrementTable[94], 10240);
+}
+
+TEST(Pitch, LookupWithTheSilenceEntryAndNothingAboveTheTable) {
+  struct Case {
+    uint16_t transposition;
+    int position;
+    uint16_t increment;
+  };
+  const Case cases[] = {
+      {4, 0, 0},       {4, 1, 59},  {4, 37, 479},    {4, 56, 1437}, {5, 1, 63},
+      {38, 56, 10240}, {39, 56, 0}, {45, 49, 10240}, {45, 50, 0},   {101, 1, 0},
+      {101, 56, 0},    {118, 0, 0}, {200, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.q.Transposition = c.transposition;
+    PrepareWorkIncrementTable(r.q);
+    EXPECT_EQ(PitchIncrement(r.q, c.position), c.increment)
+        << "T " << c.transposition << " p " << c.position;
+  }
+}
+
+TEST(Pitch, RaisingTheTranspositionMovesTheSilenceEntry) {
+  Rig r;
+  r.q.Transposition = 4;
+  PrepareWorkIncrementTable(r.q);
+  EXPECT_EQ(r.q.WorkIncrementTable[4], 0);
+  ChangeTransposition(r.q, true);
+  EXPECT_EQ(r.q.Transposition, 5);
+  EXPECT_EQ(r.q.WorkIncrementTable[4], 56);
+  EXPECT_EQ(r.q.WorkIncrementTable[5], 0);
+  EXPECT_EQ(PitchIncrement(r.q, 1), 63);
+  EXPECT_EQ(PitchIncrement(r.q, 0), 0);
+}
+
+TEST(Playback, PlayAccordPassesEachVoiceAndTheLengthOfItsDuration) {
+  struct Case {
+    uint16_t transposition;
+    std::array<uint8_t, 5> positions;
+    uint8_t code;
+    Increments increments;
+  };
+  const Case cases[] = {
+      {4, {37, 0, 1, 56, 20}, 3, {479, 0, 59, 1437, 179}},
+      {0, {0, 0, 0, 0, 0}, 10, {0, 0, 0, 0, 0}},  // a rest
+      {101, {1, 30, 56, 0, 12}, 1, {0, 0, 0, 0, 0}},
+      {45, {49, 50, 56, 0, 48}, 7, {10240, 0, 0, 0, 9664}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.transposition);
+    Rig r;
+    r.q.Transposition = c.transposition;
+    PrepareWorkIncrementTable(r.q);
+    r.q.Tempo = 300;
+    r.q.CurrentBlock = 2;
+    for (int v = 1; v <= kVoices; ++v) r.q.pitch(v, 24) = c.positions[v - 1];
+    r.q.duration(24) = c.code;
+    const uint64_t start = r.machine.now_ticks();
+    PlayAccord(r.q, 24);
+    ASSERT_EQ(r.log.mixes.size(), 1u);
+    EXPECT_EQ(r.log.mixes[0], c.increments);
+    const uint16_t lengths[11] = {0, 48, 32, 24, 16, 12, 8, 6, 4, 3, 2};
+    EXPECT_EQ(r.log.mix_units[0], lengths[c.code]);
+    EXPECT_EQ(r.machine.now_ticks() - start, 5ull * 300 * lengths[c.code]);
+  }
+}
+
+TEST(Playback, PreviewPlaysOnlyEnabledVoicesAtPreviewTempo) {
+  Rig r;
+  r.q.Transposition = 4;
+  PrepareWorkIncrementTable(r.q);
+  r.q.Tempo = 4056;
+  r.q.CurrentColumn = 5;
+  for (int v = 1; v <= kVoices; ++v) {
+    r.q.pitch(v, 5) = uint8_t(30 + v);
+    r.q.VoiceEnabled[v] = v == 2 || v == 5;
+  }
+  r.q.duration(5) = 1;
+  const uint64_t start = r.machine.now_ticks();
+  PreviewAccord(r.q);
+  ASSERT_EQ(r.log.mixes.size(), 1u);
+  EXPECT_EQ(r.log.mixes[0], (Increments{0, IncrementTable[36], 0, 0, IncrementTable[39]}));
+  EXPECT_EQ(r.log.mix_tempos[0], 2560);
+  EXPECT_EQ(r.log.mix_units[0], 2);
+  EXPECT_EQ(r.machine.now_ticks() - start, 5ull * 5120);
+  EXPECT_EQ(r.q.Tempo, 4056);
+}
+
+TEST(Transposition, PitchBoxShowsTheValueCutToTwoCharactersAndSoundsIt) {
+  struct Case {
+    uint16_t from;
+    bool up;
+    const char* shown;
+    std::vector<uint32_t> tones;
+  };
+  const Case cases[] = {
+      {100, true, "10", {1616, 0}},
+      {3, true, "4", {64, 0}},
+      {10, false, "9", {144, 0}},
+      {2, false, "1", {0}},  // 16 Hz: too low to start a tone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Rig r;
+    r.q.Transposition = c.from;
+    PrepareWorkIncrementTable(r.q);
+    r.machine.set_fill_style(1, 7);
+    r.machine.bar(370, 5, 420, 40);  // something for the box to cover
+    const uint64_t start = r.machine.now_ticks();
+    ChangeTransposition(r.q, c.up);
+    EXPECT_EQ(r.machine.now_ticks() - start, 60 * r.ticks_per_ms());
+    EXPECT_EQ(r.log.tones, c.tones);
+    const int length = int(std::string(c.shown).size());
+    for (int y = 12; y <= 34; ++y)
+      for (int x = 382; x <= 403; ++x) {
+        uint8_t expected = 1;
+        const int cell = (x - 384) / 8;
+        if (x >= 384 && cell < length && y >= 19 && y < 27 &&
+            (kFont8x8[uint8_t(c.shown[cell])][y - 19] & (0x80 >> ((x - 384) % 8))))
+          expected = 14;
+        ASSERT_EQ(r.pixel(x, y), expected) << x << "," << y;
+      }
+    EXPECT_EQ(r.pixel(381, 20), 7);
+    EXPECT_EQ(r.pixel(404, 20), 7);
+  }
+}
+
+TEST(TempoDialog, KeysStepTheTempoAndTranspositionWithinTheirLimits) {
+  constexpr uint8_t kRight = 0x4D, kLeft = 0x4B, kUp = 0x48, kDown = 0x50, kEsc = 27;
+  struct Case {
+    const char* name;
+    uint16_t tempo, transposition;
+    std::vector<uint8_t> keys;
+    uint16_t end_tempo, end_transposition;
+    std::vector<uint32_t> tones;
+  };
+  const Case cases[] = {
+      {"right at 5112", 5112, 4, {0, kRight, 0, kRight, kEsc}, 5176, 4, {5176, 0}},
+      {"M at 5112", 5112, 4, {'M', 'M', kEsc}, 5176, 4, {5176, 0}},
+      {"left at 256", 256, 4, {0, kLeft, 0, kLeft, kEsc}, 192, 4, {256, 0}},
+      {"K at 256", 256, 4, {'K', 'K', kEsc}, 192, 4, {256, 0}},
+      {"up at 50", 4056, 50, {0, kUp, 'H', kEsc}, 4056, 50, {}},
+      {"down at 0", 4056, 0, {0, kDown, 'P', kEsc}, 4056, 0, {}},
+      {"up and down", 4056, 3, {0, kUp, 'H', 0, kDown, kEsc}, 4056, 4, {64, 0, 80, 0, 64, 0}},
+      {"P from 101", 4056, 101, {'P', 'H', kEsc}, 4056, 100, {1600, 0}},
+      {"other keys", 4056, 4, {'x', 0, 0x47, 13, kEsc}, 4056, 4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig r;
+    r.q.Tempo = c.tempo;
+    r.q.Transposition = c.transposition;
+    PrepareWorkIncrementTable(r.q);
+    // The TempoBar as it stands.
+    r.machine.set_fill_style(1, 9);
+    r.machine.bar(223, 23, 223 + c.tempo / 64, 32);
+    r.q.HelpContext = 4;
+    r.keys(c.keys);
+    TempoDialog(r.q);
+    EXPECT_EQ(r.q.Tempo, c.end_tempo);
+    EXPECT_EQ(r.q.Transposition, c.end_transposition);
+    EXPECT_EQ(r.log.tones, c.tones);
+    EXPECT_EQ(r.q.ScriptPosition, 0);  // every byte taken, Esc last
+    EXPECT_EQ(r.q.HelpContext, 8);
+    ASSERT_EQ(r.log.messages.size(), 2u);
+    EXPECT_EQ(r.log.messages[0], msg::kTempoDialog);
+    EXPECT_EQ(r.log.messages[1], msg::kHelpLine);
+    // The bar ends at 223 + Tempo / 64, one column per step of 64.
+    const int end = 223 + c.end_tempo / 64;
+    for (int y = 23; y <= 32; ++y) {
+      EXPECT_EQ(r.pixel(end, y), 9) << y;
+      EXPECT_NE(r.pixel(end + 1, y), 9) << y;
+    }
+  }
+}
+
+TEST(Cues, TakeTheirTimeAndSoundOnlyWithSoundCues) {
+  for (bool cues : {true, false}) {
+    SCOPED_TRACE(cues);
+    Rig r;
+    r.q.SoundCues = cues;
+    CueTone(r.q, 18);  // too low: the generator stays as it was
+    EXPECT_EQ(r.machine.in_port61() & 3, 0);
+    CueTone(r.q, 1000);
+    EXPECT_EQ(r.machine.in_port61() & 3, cues ? 3 : 0);
+    StopTone(r.q);
+    EXPECT_EQ(r.machine.in_port61() & 3, 0);
+    const uint64_t start = r.machine.now_ticks();
+    Cue(r.q, 2000, 20);
+    Cue(r.q, 19, 1);
+    EXPECT_EQ(r.machine.now_ticks() - start, 21 * r.ticks_per_ms());
+    EXPECT_EQ(r.machine.in_port61() & 3, 0);
+    const std::vector<uint32_t> expected =
+        cues ? std::vector<uint32_t>{1000, 0, 2000, 0, 19, 0} : std::vector<uint32_t>{0, 0, 0};
+    EXPECT_EQ(r.log.tones, expected);
+    // Accords play whatever the cue setting.
+    r.q.Tempo = 10;
+    MixVoices(r.q, 32768, 0, 0, 0, 0, 1);
+    EXPECT_EQ(r.log.mixes.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace qx
