@@ -16,8 +16,6 @@
 namespace qx {
 namespace {
 
-constexpr uint8_t kHighestStaffPosition = 56;
-constexpr uint8_t kHighestDurationCode = 10;
 static_assert(kBlockFileSize == 1 + sizeof(Quavex::score[0]));
 
 // Reads up to kBlockFileSize bytes; -1 on a read error.
@@ -93,18 +91,6 @@ Attempt TryLoad(Quavex& q) {
 }
 
 }  // namespace
-
-BlockFileCheck CheckBlockFile(const uint8_t* bytes, size_t length) {
-  if (length == 0) return BlockFileCheck::TooShort;
-  if (bytes[0] != kBlockFileMarker) return BlockFileCheck::WrongMarker;
-  if (length < kBlockFileSize) return BlockFileCheck::TooShort;
-  const uint8_t* cells = bytes + 1;
-  for (int i = 0; i < kVoices * kColumns; ++i)
-    if (cells[i] > kHighestStaffPosition) return BlockFileCheck::OutOfRange;
-  for (int i = kVoices * kColumns; i < kRows * kColumns; ++i)
-    if (cells[i] > kHighestDurationCode) return BlockFileCheck::OutOfRange;
-  return BlockFileCheck::Good;
-}
 
 // Every bad file asks for a name again; each attempt ends with its own
 // closing cue and help line, given in one run at the end.

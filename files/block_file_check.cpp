@@ -1,0 +1,26 @@
+// The check of a block file's bytes, apart from everything that loads it.
+#include "files/block_file.h"
+
+namespace qx {
+namespace {
+
+constexpr int kPitchCells = 5 * 24;
+constexpr int kCells = 6 * 24;
+constexpr uint8_t kHighestStaffPosition = 56;
+constexpr uint8_t kHighestDurationCode = 10;
+
+}  // namespace
+
+BlockFileCheck CheckBlockFile(const uint8_t* bytes, size_t length) {
+  if (length == 0) return BlockFileCheck::TooShort;
+  if (bytes[0] != kBlockFileMarker) return BlockFileCheck::WrongMarker;
+  if (length < kBlockFileSize) return BlockFileCheck::TooShort;
+  const uint8_t* cells = bytes + 1;
+  for (int i = 0; i < kPitchCells; ++i)
+    if (cells[i] > kHighestStaffPosition) return BlockFileCheck::OutOfRange;
+  for (int i = kPitchCells; i < kCells; ++i)
+    if (cells[i] > kHighestDurationCode) return BlockFileCheck::OutOfRange;
+  return BlockFileCheck::Good;
+}
+
+}  // namespace qx
