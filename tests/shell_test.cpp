@@ -17,6 +17,7 @@
 #include "shell/program.h"
 #include "shell/quavex.h"
 #include "sound/mixer.h"
+#include "sound/pitch.h"
 #include "tools/quavex_record/recorder_sink.h"
 
 namespace qx {
@@ -493,6 +494,7 @@ TEST(MainLoop, AltPlaysTheCurrentAccordWithAllVoices) {
     Rig r;
     r.enter_graphics();
     r.play({56, 'x'});
+    PrepareWorkIncrementTable(*r.q);  // as the start-up leaves it
     r.q->CurrentColumn = 3;
     for (int v = 1; v <= kVoices; ++v) r.q->cell(1, v, 3) = uint8_t(20 + 3 * v);
     r.q->cell(1, 6, 3) = duration;
