@@ -95,8 +95,16 @@ void Machine::line(int x1, int y1, int x2, int y2) {
     last = std::min<int64_t>(last, start);
   }
   const int64_t minor_delta = x_major ? ady : adx;
+  // Lines longer than 2^30 (coordinates far outside) need 128-bit products.
+  const bool huge = steps > (int64_t(1) << 30);
   for (int64_t i = first; i <= last; ++i) {
-    const int64_t minor_step = steps == 0 ? 0 : (2 * i * minor_delta + steps) / (2 * steps);
+    int64_t minor_step = 0;
+    if (minor_delta == 0)
+      minor_step = 0;
+    else if (!huge)
+      minor_step = (2 * i * minor_delta + steps) / (2 * steps);
+    else
+      minor_step = int64_t((__int128(2) * i * minor_delta + steps) / (__int128(2) * steps));
     int64_t x, y;
     if (x_major) {
       x = x1 + sx * i;

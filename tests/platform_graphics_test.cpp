@@ -234,6 +234,10 @@ TEST_F(Graphics, ClippedLinesKeepThePixelsOfTheWholeLine) {
   EXPECT_EQ(count(5), H);
   EXPECT_EQ(at(349, 349), 5);
   fill_page(1, 0);
+  m().line(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  EXPECT_EQ(count(5), H);
+  EXPECT_EQ(at(0, 0), 5);
+  fill_page(1, 0);
   m().line(-5, -5, -5, 1000000000);
   m().line(0, 400, 639, 400);
   EXPECT_EQ(count(5), 0);
