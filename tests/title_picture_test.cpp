@@ -54,7 +54,8 @@ TEST(TitlePicture, ShowsBackgroundBurstLayersAndFilledLettering) {
   EXPECT_EQ(h.pixel(1, 0, 0), 1);
   EXPECT_EQ(h.pixel(1, 0, 1), 1);
   EXPECT_EQ(h.pixel(1, 0, 2), 0);
-  EXPECT_EQ(h.pixel(1, 639, 349), 0);
+  EXPECT_EQ(h.pixel(1, 639, 347), 0);
+  EXPECT_EQ(h.pixel(1, 639, 349), 1);
   int count[16] = {};
   for (int y = 0; y < 350; ++y)
     for (int x = 0; x < 640; ++x) ++count[h.pixel(1, x, y)];
