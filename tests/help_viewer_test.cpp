@@ -28,10 +28,17 @@ struct Frames {
   Machine* m = nullptr;
   std::vector<uint16_t> split_lines;
   std::vector<uint8_t> register3;
-  static void on_frame(void* context, const uint8_t*, const uint8_t*, uint64_t) {
+  std::vector<uint8_t> highest;  // the frame with the panel at its highest
+  uint16_t highest_split = 349;
+  static void on_frame(void* context, const uint8_t* indices, const uint8_t*, uint64_t) {
     auto* self = static_cast<Frames*>(context);
-    self->split_lines.push_back(self->m->line_compare());
+    const uint16_t split = self->m->line_compare();
+    self->split_lines.push_back(split);
     self->register3.push_back(self->m->palette_register(3));
+    if (split < self->highest_split) {
+      self->highest_split = split;
+      self->highest.assign(indices, indices + kScreenWidth * kScreenHeight);
+    }
   }
   void watch(FilesRig& rig) {
     m = &rig.m();
@@ -117,6 +124,13 @@ void ExpectSlide(const Frames& frames, FilesRig& rig, int lines) {
   for (int i = 1; i <= m; ++i) EXPECT_TRUE(seen.count(uint16_t(351 - 4 * i))) << "step " << i;
   EXPECT_EQ(*seen.begin(), 351 - 4 * m);
   EXPECT_EQ(rig.m().line_compare(), 349);
+  // Below the split line the screen shows the top rows of page 0: the panel.
+  ASSERT_EQ(frames.highest_split, 351 - 4 * m);
+  const uint8_t* page0 = rig.m().page_data(0);
+  const int below = kScreenHeight - 1 - frames.highest_split;
+  EXPECT_TRUE(std::equal(page0, page0 + below * kScreenWidth,
+                         frames.highest.data() + (frames.highest_split + 1) * kScreenWidth))
+      << "the shown panel is not the top of page 0";
 }
 
 struct Viewer {
