@@ -5,6 +5,7 @@
 // low-pass standing in for the speaker cone.
 #include "platform/audio_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -68,7 +69,11 @@ struct AudioRenderer::Impl {
 
   void design() {
     const double rate = double(ticks_per_second);
-    const double width = 2 * M_PI * (kStopEdgeHz - kPassEdgeHz) / rate;
+    // A slot rate below twice the output band (a very slow machine) has
+    // nothing above its own Nyquist frequency to keep.
+    const double stop_hz = std::min(kStopEdgeHz, rate / 2);
+    const double pass_hz = std::min(kPassEdgeHz, stop_hz * 0.8);
+    const double width = 2 * M_PI * (stop_hz - pass_hz) / rate;
     taps = int(std::ceil((kStopAttenuationDb - 7.95) / (2.285 * width)));
     taps += taps & 1;
     const double beta = 0.1102 * (kStopAttenuationDb - 8.7);
@@ -79,7 +84,7 @@ struct AudioRenderer::Impl {
     phases = exact_phases ? int(exact) : int(std::min<size_t>(kMaxPhases, limit));
     phase_divisor = g;
     coefficients.assign(size_t(phases) * size_t(taps), 0.0f);
-    const double cutoff = (kPassEdgeHz + kStopEdgeHz) / 2 / rate;  // cycles per tick
+    const double cutoff = (pass_hz + stop_hz) / 2 / rate;  // cycles per tick
     const double half = taps / 2.0;
     const double norm = BesselI0(beta);
     for (int p = 0; p < phases; ++p) {

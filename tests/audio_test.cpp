@@ -128,9 +128,14 @@ TEST(AccordAudio, NoAliasesAboveMinus60Db) {
 }
 
 TEST(CueAudio, ToneOf1000HzRendersAt1000HzOnlyWithCuesOn) {
-  for (bool cues : {true, false}) {
+  struct Case {
+    bool cues;
+    int pass_rate;
+  };
+  for (auto [cues, pass_rate] : {Case{true, 60200}, Case{false, 60200}, Case{true, 5000}}) {
+    SCOPED_TRACE(pass_rate);
     SCOPED_TRACE(cues);
-    Harness h;
+    Harness h(QX_DATA_DIR, pass_rate);
     AudioCapture audio(h.host);
     h.q().SoundCues = cues;
     h.m().pause_ms(20);
@@ -145,6 +150,24 @@ TEST(CueAudio, ToneOf1000HzRendersAt1000HzOnlyWithCuesOn) {
       EXPECT_EQ(PeakLevel(audio.samples, 0, 0.72), 0);
     }
   }
+}
+
+TEST(CueAudio, ToneEdgesRenderWithoutAliases) {
+  // The generator's edges fall between ticks; rendered at their exact times
+  // the square wave has its harmonics and nothing else below 20 kHz.
+  Harness h;
+  AudioCapture audio(h.host);
+  Cue(h.q(), 1000, 1200);
+  h.m().audio().finish();
+  const double f0 = double(Machine::kPitClock) / (Machine::kPitClock / 1000);
+  const auto spectrum = test::WindowedSpectrum(test::Span(audio.samples, 4800, 48000));
+  const double fundamental = spectrum[size_t(std::lround(f0))];
+  double worst = 0;
+  for (size_t f = 50; f <= 20000; ++f) {
+    const double harmonic = std::round(double(f) / f0) * f0;
+    if (std::abs(double(f) - harmonic) > 6) worst = std::max(worst, spectrum[f] / fundamental);
+  }
+  EXPECT_LT(test::Db(worst), -60.0);
 }
 
 TEST(Renderer, SameInputSameSamplesAndNoClipping) {

@@ -103,16 +103,33 @@ TEST(SpeedClass, CountBoundaries) {
   for (auto [count, speed_class] : cases) EXPECT_EQ(ChooseSpeedClass(count), speed_class) << count;
 }
 
+// Slot levels as rendered, and whether interrupts were ever on meanwhile.
+struct SlotWatch {
+  explicit SlotWatch(Rig* r) : rig(r) {}
+  Rig* rig;
+  std::vector<uint8_t> levels;
+  bool interrupts_seen = false;
+  uint16_t tempo_after_first_chunk = 0;  // 0: leave the Tempo alone
+  static void Take(void* context, const uint8_t* data, int count) {
+    auto& self = *static_cast<SlotWatch*>(context);
+    if (self.levels.empty() && self.tempo_after_first_chunk)
+      self.rig->q.Tempo = self.tempo_after_first_chunk;
+    self.levels.insert(self.levels.end(), data, data + count);
+    self.interrupts_seen |= self.rig->machine.interrupts_enabled();
+  }
+};
+
 // Slot levels of one MixVoices call.
 std::vector<uint8_t> Slots(Rig& r, Increments i, uint16_t tempo, uint16_t units) {
-  test::SlotCapture slots;
-  r.machine.audio().set_slot_tap(&test::SlotCapture::Take, &slots);
+  SlotWatch slots(&r);
+  r.machine.audio().set_slot_tap(&SlotWatch::Take, &slots);
   r.q.Tempo = tempo;
   const uint64_t start = r.machine.now_ticks();
   MixVoices(r.q, i[0], i[1], i[2], i[3], i[4], units);
   EXPECT_EQ(r.machine.now_ticks() - start, 5ull * tempo * units);
   EXPECT_EQ(r.machine.in_port61(), 0x48);  // at rest afterwards
   EXPECT_TRUE(r.machine.interrupts_enabled());
+  EXPECT_FALSE(slots.interrupts_seen);
   r.machine.audio().set_slot_tap(nullptr, nullptr);
   return slots.levels;
 }
@@ -142,6 +159,18 @@ TEST(Mixer, SilenceAndTheStartupClick) {
   const auto click = Slots(r, {50, 50, 50, 50, 50}, 1000, 1);
   ASSERT_EQ(click.size(), 5000u);
   for (size_t n = 0; n < click.size(); ++n) ASSERT_EQ(click[n], n >= 5 * 655 ? 1 : 0) << n;
+}
+
+TEST(Mixer, TakesTheTempoAfreshForEachUnit) {
+  // The Tempo changes while the first unit plays (after the first chunk of
+  // slots is rendered): the later units use the new value.
+  Rig r;
+  SlotWatch slots(&r);
+  slots.tempo_after_first_chunk = 500;
+  r.machine.audio().set_slot_tap(&SlotWatch::Take, &slots);
+  r.q.Tempo = 1000;
+  MixVoices(r.q, 0, 0, 0, 0, 0, 3);
+  EXPECT_EQ(slots.levels.size(), 5u * (1000 + 500 + 500));
 }
 
 TEST(Pitch, IncrementTableRisesBySemitones) {
