@@ -155,11 +155,12 @@ void Machine::compose_frame(uint8_t* out) const {
     std::memset(out, 0, kFrame);
     return;
   }
-  // Lines 0..split from the visual page, the rest from page 0.
+  // Lines 0..split from the visual page. At the split line the CRT controller
+  // restarts at address 0, so the lines below show page 0 from its first line.
   const int split = std::min<int>(split_line_, kLastVisibleLine);
   const size_t upper = size_t(split + 1) * kScreenWidth;
   std::memcpy(out, pages_[visual_page_], upper);
-  std::memcpy(out + upper, pages_[0] + upper, kFrame - upper);
+  std::memcpy(out + upper, pages_[0], kFrame - upper);
 }
 
 }  // namespace qx

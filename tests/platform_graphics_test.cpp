@@ -81,33 +81,38 @@ TEST_F(Graphics, PaletteRegistersKeepSixBits) {
   EXPECT_EQ(m().palette_register(3), 0x2A);
 }
 
-TEST_F(Graphics, SplitShowsTheVisualPageAboveAndPageZeroBelow) {
-  fill_page(0, 3);
-  fill_page(1, 5);
+// Each line of a page holds its own number, so the frame tells which page
+// line it shows where.
+void NumberLines(Machine& m, int page, uint8_t base) {
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) m.page_data(page)[y * W + x] = uint8_t(base + y);
+}
+
+TEST_F(Graphics, BelowTheSplitPageZeroShowsFromItsFirstLine) {
+  NumberLines(m(), 0, 0);
+  NumberLines(m(), 1, 100);
   struct Case {
     uint16_t split;
-    int last_visual_line;  // lines 0..this come from page 1
+    int last_visual_line;  // lines 0..this come from the visual page 1
   };
   for (Case c : {Case{349, 349}, Case{0, 0}, Case{172, 172}, Case{351, 349}, Case{1000, 349}}) {
     m().set_line_compare(c.split);
     const std::vector<uint8_t> f = frame();
     for (int y = 0; y < H; ++y) {
-      const uint8_t want = y <= c.last_visual_line ? 5 : 3;
+      const uint8_t want = y <= c.last_visual_line ? uint8_t(100 + y) : uint8_t(y - c.split - 1);
       ASSERT_EQ(f[size_t(y) * W], want) << "split " << c.split << " line " << y;
       ASSERT_EQ(f[size_t(y) * W + W - 1], want) << "split " << c.split << " line " << y;
     }
   }
 }
 
-TEST_F(Graphics, VisualPageZeroShowsNoSeam) {
-  m().set_active_page(0);
-  for (int y = 0; y < H; ++y) m().put_pixel(y, y, uint8_t(1 + y % 15));
-  fill_page(1, 5);
+TEST_F(Graphics, WithVisualPageZeroBothPartsShowPageZero) {
+  fill_page(0, 3);
+  NumberLines(m(), 1, 100);
   m().set_visual_page(0);
   for (uint16_t split : {0, 100, 349}) {
     m().set_line_compare(split);
-    const std::vector<uint8_t> f = frame();
-    for (int i = 0; i < W * H; ++i) ASSERT_EQ(f[size_t(i)], m().page_data(0)[i]) << split;
+    for (uint8_t v : frame()) ASSERT_EQ(v, 3) << split;
   }
 }
 
