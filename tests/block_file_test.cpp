@@ -197,19 +197,19 @@ TEST(BlockFile, CheckNamesWhatIsWrong) {
   good[0] = 0xFE;
   EXPECT_EQ(CheckBlockFile(good.data(), good.size()), BlockFileCheck::WrongMarker);
   good[0] = 0xFF;
-  for (size_t at : {size_t(1), size_t(120)}) {  // the edges of the pitch rows
-    Bytes bad = good;
-    bad[at] = 57;
-    EXPECT_EQ(CheckBlockFile(bad.data(), bad.size()), BlockFileCheck::OutOfRange) << at;
-    bad[at] = 56;
-    EXPECT_EQ(CheckBlockFile(bad.data(), bad.size()), BlockFileCheck::Good) << at;
-  }
-  for (size_t at : {size_t(121), size_t(144)}) {  // the edges of the duration row
-    Bytes bad = good;
-    bad[at] = 11;
-    EXPECT_EQ(CheckBlockFile(bad.data(), bad.size()), BlockFileCheck::OutOfRange) << at;
-    bad[at] = 0;
-    EXPECT_EQ(CheckBlockFile(bad.data(), bad.size()), BlockFileCheck::Good) << at;
+  // The edges of the pitch rows and of the duration row.
+  struct Edge {
+    size_t at;
+    uint8_t highest;
+  };
+  for (const Edge& edge : {Edge{1, 56}, Edge{120, 56}, Edge{121, 10}, Edge{144, 10}}) {
+    Bytes cells = good;
+    cells[edge.at] = uint8_t(edge.highest + 1);
+    EXPECT_EQ(CheckBlockFile(cells.data(), cells.size()), BlockFileCheck::OutOfRange) << edge.at;
+    cells[edge.at] = edge.highest;
+    EXPECT_EQ(CheckBlockFile(cells.data(), cells.size()), BlockFileCheck::Good) << edge.at;
+    cells[edge.at] = 0;
+    EXPECT_EQ(CheckBlockFile(cells.data(), cells.size()), BlockFileCheck::Good) << edge.at;
   }
 }
 

@@ -198,6 +198,16 @@ TEST(HelpViewer, PressAnyKeyBlinksWhileWaiting) {
   EXPECT_EQ(shades.size(), 2u);
   // Entry 3's components with their lowest bits flipped: (0, 3, 3).
   EXPECT_TRUE(shades.count(v.register3_before));
+  // The other shade for 10 passes of every 40, while the panel is up (the
+  // 200 ms period is 14 frames: 3 or 4 of them see the other shade).
+  int waiting = 0, changed = 0;
+  for (size_t f = 0; f < v.frames.split_lines.size(); ++f) {
+    if (v.frames.split_lines[f] != v.frames.highest_split) continue;
+    ++waiting;
+    changed += v.frames.register3[f] != v.register3_before;
+  }
+  ASSERT_GT(waiting, 1000);
+  EXPECT_NEAR(double(changed) / waiting, 0.25, 0.04);
   v.expect_restored();
 }
 
