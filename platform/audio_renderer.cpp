@@ -108,8 +108,11 @@ struct AudioRenderer::Impl {
 };
 
 namespace {
-// Eight lanes so the compiler vectorises the sum without reordering it.
-float Dot(const float* x, const float* h, int n) {
+// Eight lanes so the compiler vectorises the sum without reordering it: the
+// wide and the plain build add in the same order and give the same samples
+// (no fused multiply-add, which would round differently).
+__attribute__((target_clones("avx2", "default"), optimize("tree-vectorize"))) float Dot(
+    const float* x, const float* h, int n) {
   float lane[8] = {};
   int i = 0;
   for (; i + 8 <= n; i += 8)
@@ -203,6 +206,13 @@ void AudioRenderer::flush_slots() {
   for (int i = 0; i < slot_count_; ++i) append(slots_[i] ? kHighLevel : 0.0f);
   position_ += uint64_t(slot_count_);
   slot_count_ = 0;
+  deliver();
+}
+
+// Hands over what is rendered so far: a real-time host gets its audio soon.
+void AudioRenderer::deliver() {
+  render_available();
+  emit_samples();
 }
 
 void AudioRenderer::catch_up(uint64_t tick, uint8_t port61, uint16_t divisor,
@@ -211,6 +221,7 @@ void AudioRenderer::catch_up(uint64_t tick, uint8_t port61, uint16_t divisor,
   if (!(port61 & kDataBit) || !(port61 & kGateBit) || divisor == 0) {
     const float level = (port61 & kDataBit) ? kHighLevel : 0.0f;
     for (; position_ < tick; ++position_) append(level);
+    deliver();
     return;
   }
   // The tone generator's square wave (high for the first (N+1)/2 of its N
@@ -231,6 +242,7 @@ void AudioRenderer::catch_up(uint64_t tick, uint8_t port61, uint16_t divisor,
     append(kHighLevel * float(double(after - before) / double(kPitClock)));
     before = after;
   }
+  deliver();
 }
 
 void AudioRenderer::finish() {

@@ -54,6 +54,7 @@ class AudioRenderer {
   void render_available(uint64_t limit = ~0ull);
   void compact_history();
   void emit_samples();
+  void deliver();
   Impl* impl_ = nullptr;  // resampler state, set up once
   Host* output_ = nullptr;
   SlotTap slot_tap_ = nullptr;
