@@ -193,11 +193,13 @@ struct StartupRun {
   static void Watch(void* context, const uint8_t* frame, const uint8_t*, uint64_t) {
     auto* run = static_cast<StartupRun*>(context);
     if (frame[121 * 640 + 226] == 14 && frame[188 * 640 + 414] == 14) run->title_box_seen = true;
-    for (int y = 340; y < 348; ++y)
-      for (int x = 440; x < 440 + 8 * 17; ++x)
-        if (frame[y * 640 + x] == 14) run->prompt_seen = true;
     const Machine& m = run->h.m();
     const int split = m.line_compare();
+    // During the slide-in the bottom rows show the working screen's top, not the prompt.
+    if (split >= 349)
+      for (int y = 340; y < 348; ++y)
+        for (int x = 440; x < 440 + 8 * 17; ++x)
+          if (frame[y * 640 + x] == 14) run->prompt_seen = true;
     if (split < 349) {
       ++run->split_frames;
       const size_t below = size_t(349 - split) * 640;
