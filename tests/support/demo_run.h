@@ -1,0 +1,53 @@
+// Helpers for whole runs of the demonstration: scratch directories, the
+// recorder's state and log as the tests read them, and the invariants that
+// hold after every whole round.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tools/quavex_record/recorder.h"
+
+namespace qx::test {
+
+// A fresh directory, removed with everything in it at the end of the test.
+struct ScratchDir {
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+  void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  void copy_in(const std::string& from_path, const std::string& name) const;
+  std::string path;
+};
+
+std::vector<uint8_t> ReadBytes(const std::string& path);
+
+// The demonstration in `dir` for `rounds` whole rounds.
+RecordOptions DemoIn(const std::string& dir, int64_t rounds = 1);
+
+// The 144 cells of a block file after its marker, in the Score's order.
+std::vector<int> BlockFileCells(const std::string& path);
+// The 144 cells of Block b (1..42) of a state object, rows after rows.
+std::vector<int> BlockCells(const nlohmann::json& state, int block);
+bool BlockEmpty(const nlohmann::json& state, int block);
+
+// The palette registers of the built-in default palette.
+extern const std::vector<int> kDefaultPaletteRegisters;
+
+// What every whole round leaves: the script back at byte 0 after 798 x
+// rounds bytes, the screen in its steady state, the tempo and the
+// transposition as the two tempo dialogs leave them, every cell in range.
+void ExpectSteadyAfterRounds(const nlohmann::json& state, int64_t rounds);
+
+// The log events of one kind, in order.
+std::vector<nlohmann::json> Events(const RecordResult& result, const std::string& event);
+
+// Name -> (size, modification time in ns) of every entry under a directory.
+std::map<std::string, std::pair<uintmax_t, int64_t>> Snapshot(const std::string& dir);
+
+}  // namespace qx::test
