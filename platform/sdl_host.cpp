@@ -182,6 +182,16 @@ bool SdlHost::open(int) {
     std::fprintf(stderr, "quavex: no display to open a window on (%s)\n", SDL_GetError());
     return false;
   }
+  // Without a display server SDL falls back to drawing nowhere; that is
+  // no window for the user unless asked for by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool invisible =
+      driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+  if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+    std::fprintf(stderr, "quavex: no display to open a window on (is DISPLAY set?)\n");
+    SDL_Quit();
+    return false;
+  }
   impl_ = new Impl;
   // 4:3 like the monitor the 350-line mode filled, so the pixels are taller than wide.
   impl_->window = SDL_CreateWindow("Quavex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
