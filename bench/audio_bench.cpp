@@ -45,11 +45,14 @@ void AliasFloor(int pass_rate) {
   qx::MixVoices(h.q(), 1437, 2153, 2874, 4306, 5748, 30);
   h.m().pause_ms(100);
   h.m().audio().finish();
-  const auto report =
-      qx::test::MeasureAliasFloor(slots.levels, first_tick, h.m().ticks_per_second(), audio.samples,
-                                  0.5, qx::AudioRenderer::kDcBlockerHz, qx::AudioRenderer::kConeHz);
-  std::printf("R %d: alias floor %.1f dB (at %.0f Hz) relative to %.0f Hz\n", pass_rate,
-              report.floor_db, report.floor_hz, report.fundamental_hz);
+  // Bins where the ideal signal is below -80 dB (as the test) and below -110 dB.
+  for (double clean_db : {-80.0, -110.0}) {
+    const auto report = qx::test::MeasureAliasFloor(
+        slots.levels, first_tick, h.m().ticks_per_second(), audio.samples, 0.5,
+        qx::AudioRenderer::kDcBlockerHz, qx::AudioRenderer::kConeHz, clean_db);
+    std::printf("R %d: alias floor %.1f dB (at %.0f Hz) relative to %.0f Hz, bins below %.0f dB\n",
+                pass_rate, report.floor_db, report.floor_hz, report.fundamental_hz, clean_db);
+  }
 }
 
 }  // namespace

@@ -100,10 +100,12 @@ struct AliasReport {
 // Compares one second of rendered audio from `from_s` with the ideal
 // version of the same slot levels: their spectrum below 20 kHz (the slot
 // sequence itself, at 5 R), shaped by the renderer's cone and DC blocker.
-// Bins where the ideal signal is below -80 dB are where aliases would show.
+// Bins where the ideal signal is below `clean_db` (relative to its strongest
+// component) are where aliases would show.
 inline AliasReport MeasureAliasFloor(const std::vector<uint8_t>& levels, uint64_t first_tick,
                                      uint64_t ticks_per_second, const std::vector<int16_t>& audio,
-                                     double from_s, double dc_hz, double cone_hz) {
+                                     double from_s, double dc_hz, double cone_hz,
+                                     double clean_db = -80) {
   const uint64_t from_tick = uint64_t(std::llround(from_s * double(ticks_per_second)));
   std::vector<double> slots(ticks_per_second);
   for (size_t i = 0; i < slots.size(); ++i) slots[i] = levels.at(from_tick - first_tick + i);
@@ -122,7 +124,7 @@ inline AliasReport MeasureAliasFloor(const std::vector<uint8_t>& levels, uint64_
   report.fundamental_hz = double(f0);
   double worst = 0;
   for (size_t f = 50; f <= 20000; ++f) {
-    if (expected[f] >= expected[f0] * 1e-4) continue;
+    if (expected[f] >= expected[f0] * std::pow(10.0, clean_db / 20)) continue;
     const double relative = rendered[f] / rendered[f0];
     if (relative > worst) worst = relative, report.floor_hz = double(f);
   }
