@@ -9,6 +9,11 @@ namespace {
 constexpr uint64_t kNever = ~0ull;
 constexpr uint64_t kPitClocksPerTimerTick = 65536;  // channel 0 at its slowest rate
 constexpr int kFramesPerSecond = 70;
+
+// The frame a tick lies in: the largest n with n * tps / 70 <= tick.
+uint64_t FrameOf(uint64_t tick, uint64_t ticks_per_second) {
+  return (uint64_t(kFramesPerSecond) * (tick + 1) - 1) / ticks_per_second;
+}
 }  // namespace
 
 Machine::Machine(const MachineConfig& config, Host& host, EventSink& events)
@@ -39,10 +44,7 @@ uint64_t Machine::frame_ticks(uint64_t frame) const {
   return frame * ticks_per_second() / kFramesPerSecond;
 }
 
-uint64_t Machine::frame_index() const {
-  // The largest n with frame_ticks(n) <= now.
-  return (uint64_t(kFramesPerSecond) * (ticks_ + 1) - 1) / ticks_per_second();
-}
+uint64_t Machine::frame_index() const { return FrameOf(ticks_, ticks_per_second()); }
 
 void Machine::wait_retrace() { advance_to(frame_ticks(frame_index() + 1)); }
 
@@ -77,8 +79,7 @@ void Machine::present_due_frame() {
   if (!display_dirty_) return;
   // Frame n starts at frame_ticks(n); a boundary in (processed, now] shows
   // what has been drawn since, once.
-  const uint64_t tps = ticks_per_second();
-  const uint64_t before = (uint64_t(kFramesPerSecond) * (processed_ticks_ + 1) - 1) / tps;
+  const uint64_t before = FrameOf(processed_ticks_, ticks_per_second());
   const uint64_t now = frame_index();
   if (now == before) return;
   compose_frame(frame_);
