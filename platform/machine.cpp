@@ -1,6 +1,8 @@
 // Clock, interrupts, speaker and timer tick of the emulated machine.
 #include "platform/machine.h"
 
+#include <cstring>
+
 #include "platform/host.h"
 
 namespace qx {
@@ -82,8 +84,16 @@ void Machine::present_due_frame() {
   const uint64_t before = FrameOf(processed_ticks_, ticks_per_second());
   const uint64_t now = frame_index();
   if (now == before) return;
-  compose_frame(frame_);
   display_dirty_ = false;
+  // Drawing that leaves the picture as it was (a cursor put back in place, a
+  // palette entry set to its own value) is no new frame for the host.
+  compose_frame(composed_);
+  if (presented_any_ && std::memcmp(composed_, frame_, sizeof frame_) == 0 &&
+      std::memcmp(presented_palette_, palette_, sizeof palette_) == 0)
+    return;
+  std::memcpy(frame_, composed_, sizeof frame_);
+  std::memcpy(presented_palette_, palette_, sizeof palette_);
+  presented_any_ = true;
   last_presented_frame_ = before + 1;
   host_.present(frame_, palette_, last_presented_frame_);
 }

@@ -16,10 +16,10 @@ namespace qx {
 class Host;
 
 struct MachineConfig {
-  int pass_rate = 60200;           // mixer passes per second (R)
-  const char* data_dir = ".";      // where DOS file names are looked up
-  int arg_count = 0;               // command-line arguments of the program
-  int64_t stop_at_ms = -1;         // first wait reaching this time throws RecordingLimit
+  int pass_rate = 60200;       // mixer passes per second (R)
+  const char* data_dir = ".";  // where DOS file names are looked up
+  int arg_count = 0;           // command-line arguments of the program
+  int64_t stop_at_ms = -1;     // first wait reaching this time throws RecordingLimit
 };
 
 // The program ended (Exit item, UserStop, window closed, failure). Unwinds to
@@ -34,12 +34,12 @@ struct RecordingLimit {};
 
 class Machine {
  public:
-  static constexpr int kPageBytes = 32768;                  // per plane
-  static constexpr int kPagePixels = kPageBytes * 8;        // 409.6 lines of 640
+  static constexpr int kPageBytes = 32768;            // per plane
+  static constexpr int kPagePixels = kPageBytes * 8;  // 409.6 lines of 640
   static constexpr int kPitClock = 1193181;
 
   Machine(const MachineConfig& config, Host& host, EventSink& events);
-  ~Machine();                      // closes files left open
+  ~Machine();  // closes files left open
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
@@ -49,15 +49,15 @@ class Machine {
   double now_ms() const;
   int pass_rate() const { return config_.pass_rate; }
   uint64_t ticks_per_second() const { return 5ull * config_.pass_rate; }
-  void pause_ms(uint32_t ms);      // the platform's delay
-  void wait_retrace();             // to the start of the next 70 Hz frame
+  void pause_ms(uint32_t ms);                  // the platform's delay
+  void wait_retrace();                         // to the start of the next 70 Hz frame
   uint64_t frame_ticks(uint64_t frame) const;  // start tick of frame n
   uint64_t frame_index() const;                // frame the clock is in
 
   // ---- display (a BGI-like library over two EGA pages) ----------------
   bool detect_vga() { return true; }
-  void init_graph();               // 640x350x16, two pages, cleared, EGA palette
-  void close_graph();              // back to text mode
+  void init_graph();   // 640x350x16, two pages, cleared, EGA palette
+  void close_graph();  // back to text mode
   bool in_graphics() const { return graphics_; }
   void set_active_page(int page);
   void set_visual_page(int page);
@@ -67,9 +67,9 @@ class Machine {
   uint8_t color() const { return colour_; }
   // BGI fill patterns 0..11 (0 empty, 1 solid, 2 line, ... 6 light backslash).
   void set_fill_style(int pattern, uint8_t colour);
-  void bar(int x1, int y1, int x2, int y2);          // filled, no outline
-  void rectangle(int x1, int y1, int x2, int y2);    // outline, drawing colour
-  void line(int x1, int y1, int x2, int y2);         // drawing colour
+  void bar(int x1, int y1, int x2, int y2);        // filled, no outline
+  void rectangle(int x1, int y1, int x2, int y2);  // outline, drawing colour
+  void line(int x1, int y1, int x2, int y2);       // drawing colour
   void put_pixel(int x, int y, uint8_t colour);
   uint8_t get_pixel(int x, int y) const;             // active page
   void fill_poly(int count, const Point* points);    // fill style + outline
@@ -82,7 +82,7 @@ class Machine {
   // EGA hardware beyond the library.
   void set_palette_register(int reg, uint8_t ega_value);
   uint8_t palette_register(int reg) const { return palette_[reg & 15]; }
-  void set_line_compare(uint16_t line);              // the split line
+  void set_line_compare(uint16_t line);  // the split line
   uint16_t line_compare() const { return split_line_; }
   // Latch copy of `count` bytes (8 pixels each) at the same byte address in
   // both pages; addresses outside 0..32767 are not copied.
@@ -96,7 +96,7 @@ class Machine {
   void compose_frame(uint8_t* out /* 640*350 */) const;
 
   // ---- speaker and tone generator -------------------------------------
-  void out_port61(uint8_t value);                    // instant
+  void out_port61(uint8_t value);  // instant
   uint8_t in_port61() const { return port61_; }
   // A write by the mixer's inner loop: the value holds the speaker for one slot.
   void mixer_slot(uint8_t value) {
@@ -104,7 +104,7 @@ class Machine {
     audio_.push_slot((value >> 1) & 1);
     ++ticks_;
   }
-  void set_tone_divisor(uint16_t divisor);           // timer channel 2, square wave
+  void set_tone_divisor(uint16_t divisor);  // timer channel 2, square wave
   void disable_interrupts();
   void enable_interrupts();
   bool interrupts_enabled() const { return interrupts_enabled_; }
@@ -113,12 +113,12 @@ class Machine {
   using KeyboardHook = void (*)(void* context);
   void install_keyboard_hook(KeyboardHook hook, void* context);
   void remove_keyboard_hook();
-  uint8_t in_port60() const { return port60_; }     // scan code of the interrupt
-  bool key_waiting() const { return key_count_ > 0; }   // BIOS buffer
-  uint16_t read_key();                               // takes one buffered key
+  uint8_t in_port60() const { return port60_; }        // scan code of the interrupt
+  bool key_waiting() const { return key_count_ > 0; }  // BIOS buffer
+  uint16_t read_key();                                 // takes one buffered key
   // From the host: a physical key event (set-1 code, bit 7 on release).
   void key_event(uint8_t scan_code);
-  void release_all_keys();                           // focus lost
+  void release_all_keys();  // focus lost
   bool physically_down(uint8_t scan) const { return down_[scan & 127]; }
 
   // ---- timer tick (18.2 Hz) -------------------------------------------
@@ -130,7 +130,7 @@ class Machine {
   static constexpr int kCountingPassesPerMixerPass = 8;
 
   // ---- files (read only) ----------------------------------------------
-  int open_file(const char* dos_name);               // handle or -1
+  int open_file(const char* dos_name);                     // handle or -1
   long read_file(int handle, void* buffer, size_t bytes);  // -1 on error
   void close_file(int handle);
   // Exists and would accept writing (tested without opening it for writing).
@@ -147,7 +147,7 @@ class Machine {
 
  private:
   void advance_to(uint64_t target);
-  void process_due();              // timer ticks, frames, audio, host
+  void process_due();  // timer ticks, frames, audio, host
   void present_due_frame();
   void catch_up_audio();
   uint64_t timer_tick_time(uint64_t index) const;
@@ -187,6 +187,9 @@ class Machine {
   uint16_t split_line_ = 349;
   uint8_t pages_[2][kPagePixels] = {};
   uint8_t frame_[640 * 350] = {};  // the picture handed to the host
+  uint8_t composed_[640 * 350] = {};
+  uint8_t presented_palette_[16] = {};
+  bool presented_any_ = false;
 
   // speaker
   uint8_t port61_ = 0;
