@@ -91,7 +91,7 @@ TEST(DemoEndToEnd, WithoutTheBlockFileTheRoundEmptiesTheBlockAndGoesOn) {
     for (int b = 1; b <= 42; ++b) EXPECT_TRUE(BlockEmpty(r.state, b)) << "block " << b;
     EXPECT_EQ(r.state["current_file_name"], "gaudeamu");
     if (!c.help_file) {
-      EXPECT_EQ(r.state["palette_registers"], json(test::kDefaultPaletteRegisters));
+      EXPECT_EQ(r.state["palette_registers"], json(test::DefaultPaletteRegisters()));
       // The help page shows the one error line instead of a page.
       const std::vector<json> pages = Events(r, "help_page");
       ASSERT_EQ(pages.size(), 1u);

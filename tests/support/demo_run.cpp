@@ -67,23 +67,24 @@ bool BlockEmpty(const json& state, int block) {
   return true;
 }
 
-const std::vector<int> kDefaultPaletteRegisters = {0x00, 0x01, 0x3A, 0x0E, 0x0E, 0x07, 0x3B, 0x17,
-                                                   0x04, 0x16, 0x2A, 0x07, 0x26, 0x3F, 0x37, 0x3F};
-
 void ExpectSteadyAfterRounds(const json& s, int64_t rounds) {
+  ExpectRoundsCompleted(s, rounds);
+  // Left x4 then Right x4, Down x4 then Up x4: each dialog undoes itself.
+  EXPECT_EQ(s["tempo"], 4056);
+  EXPECT_EQ(s["transposition"], 4);
+  EXPECT_EQ(s["help_context"], 4);
+  EXPECT_EQ(s["current_column"], 1);  // the round ends after Home
+}
+
+void ExpectRoundsCompleted(const json& s, int64_t rounds) {
   EXPECT_TRUE(s["ended"].is_null()) << s["ended"];
   EXPECT_EQ(s["script_bytes_taken"], 798 * rounds);
   EXPECT_EQ(s["script_position"], 0);
   EXPECT_EQ(s["rounds_completed"], rounds);
-  // Left x4 then Right x4, Down x4 then Up x4: each dialog undoes itself.
-  EXPECT_EQ(s["tempo"], 4056);
-  EXPECT_EQ(s["transposition"], 4);
   EXPECT_EQ(s["split_line"], 349);
   EXPECT_EQ(s["visual_page"], 1);
   EXPECT_EQ(s["active_page"], 1);
   EXPECT_EQ(s["text_page"], 1);
-  EXPECT_EQ(s["help_context"], 4);
-  EXPECT_EQ(s["current_column"], 1);  // the round ends after Home
   ASSERT_EQ(s["score"].size(), 42u);
   for (int b = 1; b <= 42; ++b) {
     ASSERT_EQ(s["score"][b - 1].size(), 6u) << "block " << b;

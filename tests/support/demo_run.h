@@ -37,11 +37,18 @@ std::vector<int> BlockCells(const nlohmann::json& state, int block);
 bool BlockEmpty(const nlohmann::json& state, int block);
 
 // The palette registers of the built-in default palette.
-extern const std::vector<int> kDefaultPaletteRegisters;
+inline std::vector<int> DefaultPaletteRegisters() {
+  return {0x00, 0x01, 0x3A, 0x0E, 0x0E, 0x07, 0x3B, 0x17,
+          0x04, 0x16, 0x2A, 0x07, 0x26, 0x3F, 0x37, 0x3F};
+}
 
-// What every whole round leaves: the script back at byte 0 after 798 x
-// rounds bytes, the screen in its steady state, the tempo and the
-// transposition as the two tempo dialogs leave them, every cell in range.
+// What any run to a rounds limit leaves: not ended, the script back at
+// byte 0 after 798 x rounds bytes, the pages and the split line in their
+// steady state, every cell of the Score in range.
+void ExpectRoundsCompleted(const nlohmann::json& state, int64_t rounds);
+// The same after rounds of the demonstration as written (every dialog
+// reached): back in the editor on column 1, and the tempo and the
+// transposition as the two tempo dialogs leave them.
 void ExpectSteadyAfterRounds(const nlohmann::json& state, int64_t rounds);
 
 // The log events of one kind, in order.
