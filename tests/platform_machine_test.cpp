@@ -115,25 +115,36 @@ TEST(MachineClock, StopTimeEndsTheFirstWaitThatReachesIt) {
 
 // ---- frames ------------------------------------------------------------------
 
-TEST(MachineFrames, PresentedOncePerBoundaryAndOnlyWhenDrawnOn) {
+TEST(MachineFrames, PresentedOncePerBoundaryAndOnlyWhenThePictureChanged) {
   Rig rig;
+  rig.m->init_graph();
   rig.m->pause_ms(100);  // seven boundaries, the first picture is new
   EXPECT_EQ(rig.frames, (std::vector<uint64_t>{1}));
   rig.m->pause_ms(100);  // nothing drawn
   EXPECT_EQ(rig.frames.size(), 1u);
 
   rig.m->put_pixel(10, 10, 4);
-  rig.m->touch_display();
   rig.m->pause_ms(1);  // still inside frame 14
   EXPECT_EQ(rig.frames.size(), 1u);
   rig.m->wait_retrace();
   EXPECT_EQ(rig.frames, (std::vector<uint64_t>{1, 15}));
+
+  // drawn over with what was there: no new picture
+  rig.m->put_pixel(10, 10, 4);
+  rig.m->set_palette_register(3, rig.m->palette_register(3));
+  rig.m->wait_retrace();
+  EXPECT_EQ(rig.frames.size(), 2u);
+  // a palette change alone is a new picture
+  rig.m->set_palette_register(3, 0x3F);
+  rig.m->wait_retrace();
+  EXPECT_EQ(rig.frames, (std::vector<uint64_t>{1, 15, 17}));
 }
 
 TEST(MachineFrames, FramesPassedDuringTheMixerShowItsPicture) {
   Rig rig;
+  rig.m->init_graph();
   rig.m->wait_retrace();
-  rig.m->touch_display();
+  rig.m->put_pixel(0, 0, 9);
   rig.m->disable_interrupts();
   for (int slot = 0; slot < 3 * 4300; ++slot) rig.m->mixer_slot(0x48);
   rig.m->out_port61(0x48);
