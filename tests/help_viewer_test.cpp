@@ -28,10 +28,12 @@ struct Frames {
   Machine* m = nullptr;
   std::vector<uint16_t> split_lines;
   std::vector<uint8_t> register3;
-  std::vector<uint8_t> highest;  // the frame with the panel at its highest
+  std::vector<uint64_t> numbers;  // a picture stays on screen until the next one
+  std::vector<uint8_t> highest;   // the frame with the panel at its highest
   uint16_t highest_split = 349;
-  static void on_frame(void* context, const uint8_t* indices, const uint8_t*, uint64_t) {
+  static void on_frame(void* context, const uint8_t* indices, const uint8_t*, uint64_t frame) {
     auto* self = static_cast<Frames*>(context);
+    self->numbers.push_back(frame);
     const uint16_t split = self->m->line_compare();
     self->split_lines.push_back(split);
     self->register3.push_back(self->m->palette_register(3));
@@ -201,10 +203,11 @@ TEST(HelpViewer, PressAnyKeyBlinksWhileWaiting) {
   // The other shade for 10 passes of every 40, while the panel is up (the
   // 200 ms period is 14 frames: 3 or 4 of them see the other shade).
   int waiting = 0, changed = 0;
-  for (size_t f = 0; f < v.frames.split_lines.size(); ++f) {
+  for (size_t f = 0; f + 1 < v.frames.split_lines.size(); ++f) {
     if (v.frames.split_lines[f] != v.frames.highest_split) continue;
-    ++waiting;
-    changed += v.frames.register3[f] != v.register3_before;
+    const int shown = int(v.frames.numbers[f + 1] - v.frames.numbers[f]);
+    waiting += shown;
+    if (v.frames.register3[f] != v.register3_before) changed += shown;
   }
   ASSERT_GT(waiting, 1000);
   EXPECT_NEAR(double(changed) / waiting, 0.25, 0.04);
