@@ -98,21 +98,48 @@ double WallMs() {
 
 }  // namespace
 
+// The picture is scaled into the window's own surface by the CPU and only the
+// rows that changed are sent to the display: no graphics driver is involved,
+// so the window costs little even where OpenGL runs in software.
+struct Scaler {
+  static constexpr int kMaxSide = 8192;
+  int x0 = 0, y0 = 0, w = 0, h = 0;  // the 4:3 picture inside the window
+  int16_t source_x[kMaxSide] = {};
+  int16_t first_row[kHeight + 1] = {};  // window rows of each picture row: [first, next first)
+
+  void fit(int window_w, int window_h) {
+    window_w = window_w < kMaxSide ? window_w : kMaxSide;
+    window_h = window_h < kMaxSide ? window_h : kMaxSide;
+    w = window_w;
+    h = window_w * 3 / 4;
+    if (h > window_h) h = window_h, w = window_h * 4 / 3;
+    if (w < 1) w = 1;
+    if (h < 1) h = 1;
+    x0 = (window_w - w) / 2;
+    y0 = (window_h - h) / 2;
+    for (int x = 0; x < w; ++x) source_x[x] = int16_t(x * kWidth / w);
+    for (int row = 0; row <= kHeight; ++row)
+      first_row[row] = int16_t((row * h + kHeight - 1) / kHeight);
+  }
+};
+
 struct SdlHost::Impl {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
   SDL_AudioDeviceID audio = 0;
   const Machine* machine = nullptr;  // the one this host serves, once it runs
   bool started = false;
   bool closing = false;      // the end was announced once; no second unwinding
   bool picture_new = false;  // present() gave a picture not yet on screen
-  bool redraw = false;       // the window needs the old picture again
+  bool redraw = true;        // the whole window needs drawing
   double origin_ms = 0;      // wall time of virtual time 0
   double last_render_ms = -1e9;
   double refresh_ms = 1000.0 / 60;
   uint8_t indices[kWidth * kHeight] = {};  // the last picture given
   uint8_t palette[16] = {};
+  uint8_t shown[kWidth * kHeight] = {};  // the picture in the window
+  uint8_t shown_palette[16] = {};
+  Scaler scaler;
+  SDL_Rect rects[kHeight] = {};
   int16_t silence[kAudioRate * kLatencyMs / 1000] = {};
 
   uint32_t queued_ms() const {
@@ -124,26 +151,47 @@ struct SdlHost::Impl {
     if (queued >= uint32_t(kLatencyMs)) return;
     SDL_QueueAudio(audio, silence, (kLatencyMs - queued) * (kAudioRate / 1000) * 2);
   }
-  // Colours are looked up only for pictures that reach the screen.
-  void upload() {
-    void* target;
-    int pitch;
-    if (SDL_LockTexture(texture, nullptr, &target, &pitch) != 0) return;
-    uint32_t colours[16];
-    for (int i = 0; i < 16; ++i) colours[i] = EgaRgb(palette[i]);
-    for (int y = 0; y < kHeight; ++y) {
-      uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + y * pitch);
-      const uint8_t* from = indices + y * kWidth;
-      for (int x = 0; x < kWidth; ++x) row[x] = colours[from[x] & 15];
+  void draw_row(SDL_Surface* surface, const uint32_t* colours, int row) {
+    const uint8_t* from = indices + row * kWidth;
+    for (int y = scaler.first_row[row]; y < scaler.first_row[row + 1]; ++y) {
+      auto* line = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                               (scaler.y0 + y) * surface->pitch) +
+                   scaler.x0;
+      for (int x = 0; x < scaler.w; ++x) line[x] = colours[from[scaler.source_x[x]] & 15];
     }
-    SDL_UnlockTexture(texture);
   }
   void render(double now_ms) {
-    if (picture_new) upload();
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->BytesPerPixel != 4) return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    uint32_t colours[16];
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t rgb = EgaRgb(palette[i]);
+      colours[i] = SDL_MapRGB(surface->format, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+    }
+    const bool all = redraw || std::memcmp(palette, shown_palette, sizeof palette) != 0;
+    int count = 0;
+    if (redraw) {
+      scaler.fit(surface->w, surface->h);
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    }
+    for (int row = 0; row < kHeight; ++row) {
+      if (!all && std::memcmp(indices + row * kWidth, shown + row * kWidth, kWidth) == 0) continue;
+      draw_row(surface, colours, row);
+      const int top = scaler.y0 + scaler.first_row[row];
+      const int height = scaler.first_row[row + 1] - scaler.first_row[row];
+      if (count > 0 && rects[count - 1].y + rects[count - 1].h == top)
+        rects[count - 1].h += height;
+      else
+        rects[count++] = SDL_Rect{scaler.x0, top, scaler.w, height};
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (redraw)
+      SDL_UpdateWindowSurface(window);
+    else if (count > 0)
+      SDL_UpdateWindowSurfaceRects(window, rects, count);
+    std::memcpy(shown, indices, sizeof shown);
+    std::memcpy(shown_palette, palette, sizeof palette);
     picture_new = redraw = false;
     last_render_ms = now_ms;
   }
@@ -193,18 +241,15 @@ bool SdlHost::open(int) {
     return false;
   }
   impl_ = new Impl;
+  // Drawn by the CPU into the window's own surface, never through OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // 4:3 like the monitor the 350-line mode filled, so the pixels are taller than wide.
   impl_->window = SDL_CreateWindow("Quavex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
                                    720, SDL_WINDOW_RESIZABLE);
-  if (impl_->window) impl_->renderer = SDL_CreateRenderer(impl_->window, -1, 0);
-  if (impl_->renderer) {
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_RenderSetLogicalSize(impl_->renderer, 640, 480);  // letterboxed at 4:3
-    impl_->texture = SDL_CreateTexture(impl_->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                       SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
-  }
-  if (!impl_->texture) {
-    std::fprintf(stderr, "quavex: cannot open the window (%s)\n", SDL_GetError());
+  SDL_Surface* surface = impl_->window ? SDL_GetWindowSurface(impl_->window) : nullptr;
+  if (!surface || surface->format->BytesPerPixel != 4) {
+    std::fprintf(stderr, "quavex: cannot open the window (%s)\n",
+                 surface ? "it has no 32-bit pixels" : SDL_GetError());
     close();
     return false;
   }
@@ -230,8 +275,6 @@ bool SdlHost::open(int) {
 void SdlHost::close() {
   if (!impl_) return;
   if (impl_->audio) SDL_CloseAudioDevice(impl_->audio);
-  if (impl_->texture) SDL_DestroyTexture(impl_->texture);
-  if (impl_->renderer) SDL_DestroyRenderer(impl_->renderer);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
   delete impl_;
   impl_ = nullptr;
