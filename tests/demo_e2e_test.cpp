@@ -197,6 +197,34 @@ TEST(DemoEndToEnd, AWholeRoundWritesNoFileAndTheRecorderOnlyWhereAsked) {
                                                "page1.png", "state.json"}));
 }
 
+TEST(DemoEndToEnd, TheSameRoundTwiceIsTheSameBitForBit) {
+  ScratchDir first, second;
+  std::vector<RecordResult> runs;
+  for (const ScratchDir* out : {&first, &second}) {
+    RecordOptions o = DemoIn(kData);
+    o.wav_file = *out / "demo.wav";
+    o.screenshot_file = *out / "end.png";
+    runs.push_back(Record(o));
+  }
+  EXPECT_EQ(runs[0].state, runs[1].state);
+  EXPECT_EQ(runs[0].log_lines, runs[1].log_lines);
+  const std::vector<uint8_t> wav = test::ReadBytes(first / "demo.wav");
+  EXPECT_EQ(wav, test::ReadBytes(second / "demo.wav"));
+  EXPECT_EQ(test::ReadBytes(first / "end.png"), test::ReadBytes(second / "end.png"));
+
+  // All the audio of the round: as long as the round, and not silent.
+  ASSERT_GT(wav.size(), 44u);
+  const size_t samples = (wav.size() - 44) / 2;
+  const double seconds = runs[0].state["virtual_ms"].get<double>() / 1000;
+  EXPECT_NEAR(double(samples) / 48000, seconds, 0.1);
+  size_t loud = 0;
+  for (size_t i = 0; i < samples; ++i) {
+    const int16_t sample = int16_t(wav[44 + 2 * i] | wav[45 + 2 * i] << 8);
+    if (sample > 1000 || sample < -1000) ++loud;
+  }
+  EXPECT_GT(loud, samples / 10);
+}
+
 TEST(DemoEndToEnd, ARealKeyDuringTheHelpPageOnlyClosesThePage) {
   const RecordResult plain = Record(DemoIn(kData));
   const std::vector<json> pages = Events(plain, "help_page");
