@@ -235,7 +235,8 @@ bool SdlHost::open(int) {
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool invisible =
       driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-  if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (invisible && !(asked && *asked)) {
     std::fprintf(stderr, "quavex: no display to open a window on (is DISPLAY set?)\n");
     SDL_Quit();
     return false;

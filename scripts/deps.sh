@@ -1,7 +1,7 @@
 # Installs the Debian packages Quavex builds and tests with, when missing.
 # Sourced by run.sh and test.sh.
-qx_packages=(build-essential cmake pkg-config libsdl2-dev libsamplerate0-dev libpng-dev
-  nlohmann-json3-dev libcli11-dev libgtest-dev googletest clang libclang-rt-dev)
+qx_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev
+  nlohmann-json3-dev libcli11-dev libgtest-dev googletest libfftw3-dev clang libclang-rt-dev)
 qx_test_packages=(xvfb xdotool x11-utils imagemagick)
 
 qx_install_missing() {

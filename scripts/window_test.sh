@@ -81,5 +81,25 @@ sleep 2
 "$work/close_window" "$wid" || fail "cannot send the close message"
 expect_exit_0 3 "window closed"
 
+# 3. Without a sound device it runs silently, says so once, and still ends on a key.
+(cd "$build/share" && SDL_AUDIODRIVER=no_such_device exec "$build/quavex" 2>"$work/silent.err") &
+pid=$!
+wid=$(timeout 15 xdotool search --sync --name '^Quavex$' | head -1)
+[[ -n "$wid" ]] || fail "silent: no window titled Quavex"
+sleep 6
+xdotool windowfocus --sync "$wid" 2>/dev/null
+xdotool key --delay 50 a
+expect_exit_0 3 "silent run"
+notices=$(grep -c "no audio device" "$work/silent.err")
+[[ $notices -eq 1 ]] || fail "silent: expected one notice about the sound device, got $notices"
+
+# 4. Without a display: a clear message and a nonzero exit code.
+(cd "$build/share" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$build/quavex" \
+  2>"$work/nodisplay.err")
+code=$?
+[[ $code -ne 0 ]] || fail "no display: exit code 0"
+grep -q "no display" "$work/nodisplay.err" || fail "no display: no message ($(cat "$work/nodisplay.err"))"
+echo "no display: exit code $code, $(cat "$work/nodisplay.err")"
+
 [[ $failures -eq 0 ]] && echo "window test passed (screenshot: $shot)"
 exit $((failures > 0))

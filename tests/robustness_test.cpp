@@ -128,14 +128,13 @@ std::vector<HelpCase> HelpCases() {
       {"MarkerByteInThePalette",
        [ff_header](const ScratchDir& d) { PlaceHelp(d, HelpFile(ff_header)); },
        Outcome::RoundCompletes, ff_registers, 9},
-      // A file that refuses writing does not open for the palette; the
-      // viewer only reads, so the page still shows.
+      // Files are only ever read: a read-only help file gives its palette and pages.
       {"ReadOnly",
        [](const ScratchDir& d) {
          PlaceHelp(d, HelpFile(Filled(48, 3)));
          chmod((d / "qvx.hlp").c_str(), 0444);
        },
-       Outcome::RoundCompletes, kDefault, 10},
+       Outcome::RoundCompletes, Registers(3), 10},
       {"Unreadable",
        [](const ScratchDir& d) {
          PlaceHelp(d, HelpFile(Filled(48, 3)));
@@ -232,13 +231,13 @@ std::vector<BlockCase> BlockCases() {
       {"ADirectory",
        [](const ScratchDir& d) { std::filesystem::create_directory(d / "gaudeamu.snd"); },
        BlockAfter::Emptied},
-      // Opening for reading and writing fails on a read-only file.
+      // Files are only ever read: a read-only block file loads.
       {"ReadOnly",
        [](const ScratchDir& d) {
          PlaceBlock(d, Gaudeamus());
          chmod((d / "gaudeamu.snd").c_str(), 0444);
        },
-       BlockAfter::Emptied},
+       BlockAfter::Loaded},
       {"Unreadable",
        [](const ScratchDir& d) {
          PlaceBlock(d, Gaudeamus());
