@@ -201,8 +201,15 @@ void AudioRenderer::compact_history() {
   s.count = keep;
 }
 
+bool AudioRenderer::listened() const { return output_ && output_->wants_audio(); }
+
 void AudioRenderer::flush_slots() {
   if (slot_tap_ && slot_count_ > 0) slot_tap_(slot_tap_context_, slots_, slot_count_);
+  if (!listened()) {
+    position_ += uint64_t(slot_count_);
+    slot_count_ = 0;
+    return;
+  }
   for (int i = 0; i < slot_count_; ++i) append(slots_[i] ? kHighLevel : 0.0f);
   position_ += uint64_t(slot_count_);
   slot_count_ = 0;
@@ -218,6 +225,10 @@ void AudioRenderer::deliver() {
 void AudioRenderer::catch_up(uint64_t tick, uint8_t port61, uint16_t divisor,
                              uint64_t tone_origin_tick) {
   if (tick <= position_) return;
+  if (!listened()) {
+    position_ = tick;
+    return;
+  }
   if (!(port61 & kDataBit) || !(port61 & kGateBit) || divisor == 0) {
     const float level = (port61 & kDataBit) ? kHighLevel : 0.0f;
     for (; position_ < tick; ++position_) append(level);
@@ -246,6 +257,7 @@ void AudioRenderer::catch_up(uint64_t tick, uint8_t port61, uint16_t divisor,
 }
 
 void AudioRenderer::finish() {
+  if (!listened()) return;
   // The samples up to now need input a little beyond it: the speaker is taken
   // to hold its last level there. That look-ahead is not kept as input.
   Impl& s = *impl_;

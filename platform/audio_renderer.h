@@ -36,6 +36,8 @@ class AudioRenderer {
     if (slot_count_ == kSlotChunk) flush_slots();
   }
   void flush_slots();
+  // Whether anybody takes the samples; a stretch nobody listens to is not rendered.
+  bool listened() const;
 
   // Renders from the current position up to `tick` with the speaker held by
   // port 0x61 = port61 and the tone generator at `divisor` (0: not

@@ -13,11 +13,9 @@ class EventSink {
   // `taken` counts the bytes taken so far over all rounds.
   virtual void before_script_byte(uint64_t /*taken*/, uint16_t /*position*/) {}
   // by: "next_key", "help_prefix" or "key_held" (then scan is the code tested).
-  virtual void key(uint8_t /*code*/, uint16_t /*position*/, const char* /*by*/,
-                   int /*scan*/) {}
+  virtual void key(uint8_t /*code*/, uint16_t /*position*/, const char* /*by*/, int /*scan*/) {}
   virtual void message(const char* /*text*/, int /*from*/, int /*to*/) {}
-  virtual void mix(const uint16_t* /*increments5*/, uint16_t /*units*/,
-                   uint16_t /*tempo*/) {}
+  virtual void mix(const uint16_t* /*increments5*/, uint16_t /*units*/, uint16_t /*tempo*/) {}
   virtual void tone(uint32_t /*hz*/) {}
   virtual void help_page(int /*page*/, int /*lines*/) {}
   virtual void file(const char* /*name*/, const char* /*path*/, bool /*opened*/) {}

@@ -26,6 +26,7 @@ class HeadlessHost : public Host {
   void on_time(Machine& machine) override;
   void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override;
   void audio(const int16_t* samples, size_t count) override;
+  bool wants_audio() const override { return audio_fn_ != nullptr; }
 
   uint64_t frames_presented() const { return frames_; }
 

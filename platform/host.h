@@ -17,10 +17,11 @@ class Host {
   virtual void on_time(Machine& machine) = 0;
   // A new picture is shown from this frame on (640 x 350 indices and the 16
   // palette registers as 6-bit EGA values).
-  virtual void present(const uint8_t* indices, const uint8_t* palette16,
-                       uint64_t frame) = 0;
+  virtual void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) = 0;
   // Rendered audio, 48 kHz mono, in order from the start of the run.
   virtual void audio(const int16_t* samples, size_t count) = 0;
+  // False when nobody listens: the machine then makes no samples at all.
+  virtual bool wants_audio() const { return true; }
 };
 
 }  // namespace qx

@@ -325,6 +325,8 @@ void SdlHost::present(const uint8_t* indices, const uint8_t* palette16, uint64_t
   impl_->picture_new = true;
 }
 
+bool SdlHost::wants_audio() const { return impl_ && impl_->audio; }
+
 void SdlHost::audio(const int16_t* samples, size_t count) {
   if (!impl_ || !impl_->audio) return;
   Impl& s = *impl_;

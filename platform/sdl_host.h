@@ -20,6 +20,7 @@ class SdlHost : public Host {
   void on_time(Machine& machine) override;
   void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override;
   void audio(const int16_t* samples, size_t count) override;
+  bool wants_audio() const override;
 
  private:
   struct Impl;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -49,16 +50,15 @@ struct Png {
 
 Png ReadPng(const std::string& path) {
   Png out;
-  FILE* file = std::fopen(path.c_str(), "rb");
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!file) return out;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
     return Png{};
   }
-  png_init_io(png, file);
+  png_init_io(png, file.get());
   png_read_info(png, info);
   out.width = png_get_image_width(png, info);
   out.height = png_get_image_height(png, info);
@@ -70,7 +70,6 @@ Png ReadPng(const std::string& path) {
   out.pixels.resize(size_t(out.width) * out.height);
   for (uint32_t y = 0; y < out.height; ++y) png_read_row(png, &out.pixels[y * out.width], nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
   out.ok = true;
   return out;
 }
@@ -294,7 +293,9 @@ TEST(Recorder, LogLinesCarryTimeAndEventInOrder) {
       EXPECT_EQ(e["increments"].size(), 5u);
       EXPECT_TRUE(e.contains("units") && e.contains("tempo"));
     }
-    if (e["event"] == "key" && e["by"] == "key_held") EXPECT_TRUE(e.contains("scan"));
+    if (e["event"] == "key" && e["by"] == "key_held") {
+      EXPECT_TRUE(e.contains("scan"));
+    }
   }
   EXPECT_TRUE(mixed) << "note entry played its notes";
 }
