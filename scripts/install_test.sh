@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks that the programs, the
+# data files and the desktop entry land in the usual places, and that the
+# installed recorder runs on the installed data.
+#   scripts/install_test.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "${1:?build directory}" && pwd)
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/quavex bin/quavex-record share/quavex/qvx.hlp share/quavex/gaudeamu.snd \
+  share/applications/quavex.desktop; do
+  [[ -e "$prefix/$f" ]] || { echo "FAIL: $f not installed"; exit 1; }
+done
+grep -q '^Exec=quavex$' "$prefix/share/applications/quavex.desktop"
+cd "$prefix"
+"$prefix/bin/quavex-record" --dir "$prefix/share/quavex" --keys 1 --state state.json >/dev/null
+grep -q '"current_block":1' state.json || grep -q '"current_block": 1' state.json
+echo "install test passed"

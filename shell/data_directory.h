@@ -1,0 +1,19 @@
+// Where the program finds qvx.hlp and its block files.
+#pragma once
+
+#include <string>
+
+namespace qx {
+
+// The current directory when it holds the program's data, as on DOS;
+// otherwise beside the executable (share/ in the build tree, ../share/quavex
+// where it is installed, whatever the prefix), then `built_for` (the data
+// directory of the installation it was built for); when none has them, the
+// current directory after all: the program then runs with its built-in
+// palette and empties the Block it would load.
+std::string FindDataDirectory(const std::string& executable_dir, const std::string& built_for);
+
+// The directory of the running executable, or "" when it cannot be told.
+std::string ExecutableDirectory();
+
+}  // namespace qx
