@@ -46,6 +46,7 @@ struct Png {
   int bit_depth = 0, colour_type = 0;
   std::vector<png_color> palette;
   std::vector<uint8_t> pixels;
+  std::string comment;
 };
 
 Png ReadPng(const std::string& path) {
@@ -67,6 +68,10 @@ Png ReadPng(const std::string& path) {
   png_colorp colours = nullptr;
   int count = 0;
   if (png_get_PLTE(png, info, &colours, &count)) out.palette.assign(colours, colours + count);
+  png_textp texts = nullptr;
+  const int text_count = png_get_text(png, info, &texts, nullptr);
+  for (int i = 0; i < text_count; ++i)
+    if (std::string(texts[i].key) == "Comment") out.comment = texts[i].text;
   out.pixels.resize(size_t(out.width) * out.height);
   for (uint32_t y = 0; y < out.height; ++y) png_read_row(png, &out.pixels[y * out.width], nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
@@ -217,9 +222,18 @@ TEST(Recorder, PicturesAreIndexedPngsInThePaletteOfTheRegisters) {
   EXPECT_EQ(files, r.frames_presented);
   ASSERT_GT(files, 0u);
   EXPECT_TRUE(fs::exists(o.frames_dir + "/000000.png"));
-  char last[32];
-  std::snprintf(last, sizeof last, "/%06zu.png", files - 1);
-  EXPECT_TRUE(ReadPng(o.frames_dir + last).ok);
+  // Each names the display frame it is shown from, later for every file.
+  long previous = -1;
+  for (size_t n = 0; n < files; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%06zu.png", n);
+    const Png frame = ReadPng(o.frames_dir + name);
+    ASSERT_TRUE(frame.ok) << name;
+    long number = -1;
+    ASSERT_EQ(std::sscanf(frame.comment.c_str(), "display frame %ld", &number), 1) << name;
+    EXPECT_GT(number, previous) << name;
+    previous = number;
+  }
 }
 
 TEST(Recorder, EgaRegisterValuesBecomeTwoThirdsAndOneThirdChannels) {

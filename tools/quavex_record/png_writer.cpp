@@ -17,8 +17,8 @@ void EgaToRgb(uint8_t ega, uint8_t rgb[3]) {
   }
 }
 
-bool WriteIndexedPng(const char* path, const uint8_t* indices, int height,
-                     const uint8_t* palette16) {
+bool WriteIndexedPng(const char* path, const uint8_t* indices, int height, const uint8_t* palette16,
+                     const char* comment) {
   FILE* file = std::fopen(path, "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -38,6 +38,13 @@ bool WriteIndexedPng(const char* path, const uint8_t* indices, int height,
     colours[i] = {rgb[0], rgb[1], rgb[2]};
   }
   png_set_PLTE(png, info, colours, 16);
+  png_text text{};
+  if (comment) {
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = const_cast<png_charp>("Comment");
+    text.text = const_cast<png_charp>(comment);
+    png_set_text(png, info, &text, 1);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y)
     png_write_row(png, const_cast<png_bytep>(indices + size_t(y) * kScreenWidth));

@@ -9,9 +9,10 @@ namespace qx {
 // at two thirds (0xAA), bits 3..5 at one third (0x55).
 void EgaToRgb(uint8_t ega, uint8_t rgb[3]);
 
-// Writes `height` rows of 640 palette indices with a 16-entry PLTE.
-// Returns false when the file cannot be written.
-bool WriteIndexedPng(const char* path, const uint8_t* indices, int height,
-                     const uint8_t* palette16);
+// Writes `height` rows of 640 palette indices with a 16-entry PLTE, and a
+// Comment text chunk when `comment` is given. Returns false when the file
+// cannot be written.
+bool WriteIndexedPng(const char* path, const uint8_t* indices, int height, const uint8_t* palette16,
+                     const char* comment = nullptr);
 
 }  // namespace qx

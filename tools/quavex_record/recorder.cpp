@@ -25,12 +25,17 @@ struct Streams {
   bool frame_failed = false;
 };
 
-void OnFrame(void* context, const uint8_t* indices, const uint8_t* palette16, uint64_t) {
+// Each picture carries the 70 Hz display frame from which it is shown, so a
+// sequence of changed pictures can be turned back into steady time.
+void OnFrame(void* context, const uint8_t* indices, const uint8_t* palette16, uint64_t frame) {
   Streams& s = *static_cast<Streams*>(context);
   char path[4096];
   std::snprintf(path, sizeof path, "%s/%06llu.png", s.frames_dir.c_str(),
                 static_cast<unsigned long long>(s.frames_written++));
-  if (!WriteIndexedPng(path, indices, kScreenHeight, palette16)) s.frame_failed = true;
+  char comment[64];
+  std::snprintf(comment, sizeof comment, "display frame %llu at %.3f ms",
+                static_cast<unsigned long long>(frame), double(frame) * 1000.0 / 70.0);
+  if (!WriteIndexedPng(path, indices, kScreenHeight, palette16, comment)) s.frame_failed = true;
 }
 
 void OnAudio(void* context, const int16_t* samples, size_t count) {
