@@ -344,6 +344,24 @@ TEST(Program, StartsWithTheEditorDefaultsBeforeTheFirstKey) {
     EXPECT_TRUE(r.m().in_graphics());
     EXPECT_TRUE(q.keyboard_hook_installed);
     EXPECT_FALSE(q.ended);
+    // The cues come after the argument test: the Transposition's tone, then
+    // the voice boxes' click; without cues only their stops and waits remain.
+    std::vector<int> started;
+    int stops = 0;
+    for (const json& e : r.events("tone")) {
+      if (e["hz"] == 0)
+        ++stops;
+      else
+        started.push_back(e["hz"]);
+    }
+    EXPECT_EQ(stops, 3);
+    if (args == 0) {
+      ASSERT_EQ(started.size(), 3u);
+      EXPECT_EQ(started[0], q.Transposition * 16);
+      EXPECT_EQ(started[1], 1000);
+    } else {
+      EXPECT_TRUE(started.empty());
+    }
   }
 }
 
@@ -432,6 +450,15 @@ TEST(MainLoop, RoutesEachKeyToItsCommand) {
       {{0, 75}, [](const Quavex& q) { return q.CurrentColumn == 4; }},
       {{0, 71}, [](const Quavex& q) { return q.CurrentColumn == 1; }},
       {{32}, [](const Quavex& q) { return q.score[0][0][4] == 27 && !q.ScoreSaved; }},
+      // Keys that work on the Accords laid out below.
+      {{0, 73}, [](const Quavex& q) { return q.PitchCursor == 44; }},
+      {{0, 81}, [](const Quavex& q) { return q.PitchCursor == 11; }},
+      {{0, 79}, [](const Quavex& q) { return q.CurrentColumn == 10; }},
+      {{0, 83}, [](const Quavex& q) { return q.score[0][0][4] == 0 && q.score[0][1][4] == 44; }},
+      {{0, 82}, [](const Quavex& q) { return q.score[0][5][4] == 0 && q.score[0][0][5] == 30; }},
+      {{13}, [](const Quavex& q) { return q.CurrentColumn == 9; }},
+      {{'1', 2, 72}, [](const Quavex& q) { return q.score[0][0][4] == 31 && q.HelpContext == 20; }},
+      {{0, 68, 27}, [](const Quavex& q) { return q.HelpContext == 15; }},
   };
   for (const Case& c : cases) {
     Rig r;
@@ -439,6 +466,11 @@ TEST(MainLoop, RoutesEachKeyToItsCommand) {
     std::vector<uint8_t> script = c.keys;
     script.push_back('x');  // what any further read finds
     r.play(script);
+    // Column 5: Voice 1 on D4, Voice 2 on G5, Voice 3 on G2; column 9 the last in use.
+    for (int v = 1; v <= 3; ++v) r.q->cell(1, v, 5) = uint8_t(v == 1 ? 30 : v == 2 ? 44 : 11);
+    r.q->cell(1, 6, 5) = 4;
+    r.q->cell(1, 1, 9) = 20;
+    r.q->cell(1, 6, 9) = 8;
     r.q->CurrentColumn = 5;
     MainLoopIteration(*r.q);
     EXPECT_TRUE(c.happened(*r.q)) << "key " << int(c.keys.back());
