@@ -37,12 +37,10 @@ uint8_t ChooseColumn(Quavex& q, int16_t& column, uint8_t help_context, int16_t y
 }
 
 // The sprite's present picture becomes part of what it restores when it
-// leaves, so the source column keeps a still image of the cursor.
-void LeaveStillCursor(Quavex& q) {
-  const CursorSprite& s = q.Cursor;
-  int left = s.x - (s.facing == Facing::Right ? 23 : 0);
-  q.m.get_image(left, s.y, left + 23, s.y + 11, q.Cursor.save_under);
-}
+// leaves, so the source column keeps a still image of the cursor. Showing the
+// sprite over itself does just that: it saves what is under it, the hand
+// included, and ORs in a hand that is already there.
+void LeaveStillCursor(Quavex& q) { ShowCursor(q); }
 
 }  // namespace
 
