@@ -21,12 +21,11 @@ uint64_t FrameOf(uint64_t tick, uint64_t ticks_per_second) {
 Machine::Machine(const MachineConfig& config, Host& host, EventSink& events)
     : config_(config), host_(host), events_(events), audio_(config.pass_rate) {
   audio_.set_output(&host);
-  if (config_.stop_at_ms >= 0) {
-    // The first tick at or after the limit, so a wait of exactly that many
-    // ms reaches it for every pass rate.
-    const uint64_t scaled = uint64_t(config_.stop_at_ms) * ticks_per_second();
-    stop_tick_ = (scaled + 999) / 1000;
-  }
+  // The first tick at or after the limit, so a wait of exactly that many ms
+  // reaches it for every pass rate; a limit beyond the clock's range is none.
+  if (config_.stop_at_ms >= 0 &&
+      uint64_t(config_.stop_at_ms) <= (kNever - 999) / ticks_per_second())
+    stop_tick_ = (uint64_t(config_.stop_at_ms) * ticks_per_second() + 999) / 1000;
   next_timer_tick_ = timer_tick_time(1);
 }
 
@@ -64,6 +63,11 @@ void Machine::advance_to(uint64_t target) {
     process_due();
   } while (ticks_ < target);
   if (limit) throw RecordingLimit{};
+}
+
+void Machine::stop_at_limit() {
+  process_due();
+  throw RecordingLimit{};
 }
 
 void Machine::sync() { process_due(); }

@@ -99,7 +99,9 @@ class Machine {
   void out_port61(uint8_t value);  // instant
   uint8_t in_port61() const { return port61_; }
   // A write by the mixer's inner loop: the value holds the speaker for one slot.
+  // The mixer is a wait like any other: a recorder limit stops it at its time.
   void mixer_slot(uint8_t value) {
+    if (ticks_ >= stop_tick_) stop_at_limit();
     port61_ = value;
     audio_.push_slot((value >> 1) & 1);
     ++ticks_;
@@ -147,7 +149,8 @@ class Machine {
 
  private:
   void advance_to(uint64_t target);
-  void process_due();  // timer ticks, frames, audio, host
+  [[noreturn]] void stop_at_limit();  // shows what is due, then RecordingLimit
+  void process_due();                 // timer ticks, frames, audio, host
   void present_due_frame();
   void catch_up_audio();
   uint64_t timer_tick_time(uint64_t index) const;

@@ -111,6 +111,18 @@ TEST(MachineClock, StopTimeEndsTheFirstWaitThatReachesIt) {
   EXPECT_THROW(by_retrace.m->wait_retrace(), RecordingLimit);
   EXPECT_GE(by_retrace.m->now_ms(), 20.0);
   EXPECT_LT(by_retrace.m->now_ms(), 20.01);
+
+  // The mixer's long Accord is a wait too: it stops at the limit, not after.
+  Rig by_mixer(60200, 100);
+  by_mixer.m->disable_interrupts();
+  EXPECT_THROW(for (int slot = 0; slot < 301 * 200; ++slot) by_mixer.m->mixer_slot(0x4A),
+               RecordingLimit);
+  EXPECT_DOUBLE_EQ(by_mixer.m->now_ms(), 100.0);
+
+  // A limit beyond what the clock can count is no limit at all.
+  Rig far_away(60200, int64_t(1) << 62);
+  EXPECT_NO_THROW(far_away.m->pause_ms(10000));
+  EXPECT_DOUBLE_EQ(far_away.m->now_ms(), 10000.0);
 }
 
 // ---- frames ------------------------------------------------------------------
