@@ -15,6 +15,8 @@ class HeadlessHost : public Host {
   using FrameFn = void (*)(void* context, const uint8_t* indices, const uint8_t* palette16,
                            uint64_t frame);
   using AudioFn = void (*)(void* context, const int16_t* samples, size_t count);
+  // Key events (a press and its release count two) the host can hold.
+  static constexpr int kMaxEvents = 64;
 
   // A physical key pressed at `press_ms` and released at `release_ms`.
   void schedule_key(double press_ms, double release_ms, uint8_t scan_code);
@@ -36,7 +38,6 @@ class HeadlessHost : public Host {
     uint8_t code;  // set-1, bit 7 on release
   };
   void add_event(double at_ms, uint8_t code);
-  static constexpr int kMaxEvents = 64;
   KeyEvent events_[kMaxEvents] = {};
   int event_count_ = 0;
   int next_event_ = 0;

@@ -16,6 +16,7 @@
 
 #include "shell/demo_script.h"
 #include "tools/quavex_record/png_writer.h"
+#include "tools/quavex_record/recorder_sink.h"
 
 namespace qx {
 namespace {
@@ -114,6 +115,35 @@ TEST(Recorder, RoundsLimitStopsAtTheStartOfTheNextRound) {
   EXPECT_EQ(r.state["script_position"], 0);
   EXPECT_TRUE(r.state["ended"].is_null());
   EXPECT_NE(r.summary.find("rounds limit after 1596 script bytes"), std::string::npos) << r.summary;
+}
+
+TEST(Recorder, TimeLimitStopsAtItsTimeAlsoInsideAnAccord) {
+  // The first Accord of the first trace (0.4 s or more), from the log.
+  RecordOptions probe = Demo();
+  probe.keys = 400;
+  double long_mix_at = -1;
+  for (const std::string& line : Record(probe).log_lines) {
+    const json e = json::parse(line);
+    if (e["event"] == "mix" && e["units"].get<int>() * e["tempo"].get<int>() >= 24000) {
+      long_mix_at = e["t_ms"];
+      break;
+    }
+  }
+  ASSERT_GT(long_mix_at, 0) << "the round traces its Block";
+  for (int64_t t : {int64_t(0), int64_t(1000), int64_t(long_mix_at) + 200}) {
+    SCOPED_TRACE(t);
+    TempDir dir;
+    RecordOptions o = Demo();
+    o.until_ms = t;
+    o.wav_file = dir / "a.wav";
+    const RecordResult r = Record(o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.summary.find("time limit"), std::string::npos) << r.summary;
+    EXPECT_NEAR(r.state["virtual_ms"].get<double>(), double(t), 0.01);
+    EXPECT_TRUE(r.state["ended"].is_null());
+    // The sound ends there too.
+    EXPECT_NEAR(double(fs::file_size(o.wav_file) - 44) / 2 / 48.0, double(t), 1.0);
+  }
 }
 
 TEST(Recorder, APressedKeyEndsTheProgramAsAUserStop) {
@@ -314,6 +344,28 @@ TEST(Recorder, LogLinesCarryTimeAndEventInOrder) {
   EXPECT_TRUE(mixed) << "note entry played its notes";
 }
 
+TEST(RecorderLog, EveryLineIsWholeJsonEvenForTheLongestNamesAndOddBytes) {
+  RecorderSink sink(1, -1);
+  std::vector<std::string> lines;
+  sink.keep_lines(&lines);
+  // A host path as long as the system allows, with quotes, control bytes and
+  // code page 866 letters, which must all survive escaping.
+  std::string path(4095, 'a');
+  for (size_t i = 0; i < path.size(); i += 3) path[i] = char(1 + i % 31);
+  path[7] = '"', path[8] = '\\', path[9] = char(0x8F);
+  const std::string name(255, char(0xE0));
+  sink.file(name.c_str(), path.c_str(), true);
+  sink.message(path.c_str(), 2, 9);
+  ASSERT_EQ(lines.size(), 2u);
+  const json file = json::parse(lines[0]);
+  EXPECT_EQ(file["name"], TextToUtf8(name.c_str()));
+  EXPECT_EQ(file["path"], TextToUtf8(path.c_str()));
+  EXPECT_EQ(file["opened"], true);
+  const json message = json::parse(lines[1]);
+  EXPECT_EQ(message["text"], TextToUtf8(path.c_str()));
+  EXPECT_EQ(message["to"], 9);
+}
+
 TEST(RecorderOptions, ParsesEveryOptionAndRefusesBadOnes) {
   {
     RecordOptions o;
@@ -360,6 +412,16 @@ TEST(RecorderOptions, ParsesEveryOptionAndRefusesBadOnes) {
     argv.insert(argv.end(), args.begin(), args.end());
     RecordOptions o;
     EXPECT_EQ(ParseRecordOptions(int(argv.size()), argv.data(), o), 2) << args[0];
+  }
+  // As many keys as the host can hold are taken; one more is refused, not dropped.
+  for (int presses : {32, 33}) {
+    std::vector<std::string> args;
+    for (int i = 0; i < presses; ++i) args.insert(args.end(), {"--press-key", "1000:30"});
+    std::vector<const char*> argv = {"quavex-record"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    RecordOptions o;
+    EXPECT_EQ(ParseRecordOptions(int(argv.size()), argv.data(), o), presses == 32 ? -1 : 2)
+        << presses;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/headless_host.h"
 #include "tools/quavex_record/recorder.h"
 
 namespace qx {
@@ -71,6 +72,12 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
     out.press_keys.push_back(press);
   }
   for (int h : holds) out.hold.push_back(uint8_t(h));
+  // Every key must reach the program: none may be dropped for want of room.
+  if (out.press_keys.size() * 2 + out.hold.size() > size_t(HeadlessHost::kMaxEvents)) {
+    std::fprintf(stderr, "quavex-record: at most %d key events (a --press-key makes two)\n",
+                 HeadlessHost::kMaxEvents);
+    return 2;
+  }
   return -1;
 }
 

@@ -50,7 +50,9 @@ class RecorderSink : public EventSink {
   const Machine* machine_ = nullptr;
   FILE* log_ = nullptr;
   std::vector<std::string>* lines_ = nullptr;
-  char line_[2048] = {};
+  // Room for the longest line: a file event with a 255-character name and a
+  // host path of PATH_MAX bytes, every byte escaped as \u00XX.
+  char line_[32768] = {};
   size_t length_ = 0;
 };
 
