@@ -340,7 +340,12 @@ void SdlHost::audio(const int16_t* samples, size_t count) {
   const uint32_t queued = s.queued_ms();
   if (queued <= limit) return;
   const double deadline = WallMs() + (queued - limit) + 100.0;
-  while (s.queued_ms() > limit && WallMs() < deadline) SDL_Delay(2);
+  // The window's events wait in SDL's queue like keys behind the mixer, but
+  // pumping keeps the window answering its window manager meanwhile.
+  while (s.queued_ms() > limit && WallMs() < deadline) {
+    SDL_PumpEvents();
+    SDL_Delay(2);
+  }
 }
 
 }  // namespace qx

@@ -91,6 +91,50 @@ TEST_F(SdlHostTest, HeldKeyRepeatsAndFocusLossReleasesIt) {
   EXPECT_FALSE(machine->physically_down(80));
 }
 
+SDL_Window* TheWindow() {
+  for (Uint32 id = 1; id < 1000; ++id)
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  return nullptr;
+}
+
+// Whether the window shows white at (x, y) of its surface; false for black.
+bool WhiteAt(SDL_Window* window, int x, int y) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+  const uint32_t pixel = reinterpret_cast<const uint32_t*>(row)[x];
+  return pixel == SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF);
+}
+
+TEST_F(SdlHostTest, TitledWindowShowsThePictureAtFourToThreeLetterboxed) {
+  SDL_Window* window = TheWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_STREQ(SDL_GetWindowTitle(window), "Quavex");
+  // An all-white picture (colour 15 as EGA white).
+  std::vector<uint8_t> picture(640 * 350, 15);
+  uint8_t palette[16] = {};
+  palette[15] = 0x3F;
+  struct Case {
+    int w, h;
+    SDL_Point inside, bar_before, bar_after;  // the bars are black
+  };
+  const Case cases[] = {
+      {1000, 500, {500, 250}, {150, 250}, {850, 250}},  // 666 x 500 from x 167
+      {800, 800, {400, 400}, {400, 90}, {400, 710}},    // 800 x 600 from y 100
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    SDL_SetWindowSize(window, c.w, c.h);
+    host.present(picture.data(), palette, 1);
+    SDL_Delay(40);  // one display refresh since the last picture
+    host.on_time(*machine);
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_EQ(surface->w, c.w);
+    EXPECT_TRUE(WhiteAt(window, c.inside.x, c.inside.y));
+    EXPECT_FALSE(WhiteAt(window, c.bar_before.x, c.bar_before.y));
+    EXPECT_FALSE(WhiteAt(window, c.bar_after.x, c.bar_after.y));
+  }
+}
+
 TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
