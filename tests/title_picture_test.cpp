@@ -1,7 +1,8 @@
+#include "screen/title_picture.h"
+
 #include <gtest/gtest.h>
 
 #include "screen/title_data.h"
-#include "screen/title_picture.h"
 #include "tests/support/harness.h"
 
 namespace qx {
@@ -35,6 +36,28 @@ TEST(RunLengthStream, SkipEndingAtTheLineEndContinuesOnTheNextLine) {
   EXPECT_EQ(h.pixel(1, 5, 6), 0);
 }
 
+TEST(RunLengthStream, SkipsCarryAcrossLineEndsExactly) {
+  struct Case {
+    std::vector<uint8_t> bytes;  // draw, skip, draw, closing skip
+    int32_t start;
+    int x, y;  // where the second draw begins
+  } cases[] = {
+      {{10, 10, 3, 1}, 5 * 640 + 620, 0, 6},         // the skip ends exactly at x 640
+      {{10, 0, 0, 140, 3, 1}, 5 * 640 + 620, 0, 7},  // 650 reaches the end of the next line
+      {{4, 0, 0, 130, 3, 1}, 5 * 640 + 636, 0, 7},   // a whole line after a draw to the edge
+  };
+  for (const Case& c : cases) {
+    test::Harness h;
+    h.enter_graphics();
+    TitleLayer layer{0, 12, int32_t(c.bytes.size()) - 1};
+    DrawRunLengthLayer(h.q(), c.bytes.data(), int32_t(c.bytes.size()), layer, c.start);
+    int inked = 0;
+    for (int i = 0; i < 640 * 350; ++i) inked += h.m().page_data(1)[i] != 0;
+    EXPECT_EQ(inked, c.bytes[0] + 3) << c.start;
+    for (int x = c.x; x < c.x + 3; ++x) EXPECT_EQ(h.pixel(1, x, c.y), 12) << x << "," << c.y;
+  }
+}
+
 TEST(TitleData, LayersChainAndFitTheBudget) {
   EXPECT_LT(TitleStreamLength, 12 * 1024);
   const uint8_t colours[kTitleLayers] = {11, 5, 15, 12};
@@ -63,6 +86,21 @@ TEST(TitlePicture, ShowsBackgroundBurstLayersAndFilledLettering) {
   // every seed was filled, and the lettering outline held the fill
   for (const Point& seed : TitleSeeds) EXPECT_EQ(h.pixel(1, seed.x, seed.y), 14);
   EXPECT_LT(count[14], 640 * 120);
+}
+
+// The run format cannot put a stretch at x 0 right after one that ended at
+// x 639, so a band across the screen must not lose its left pixel row by row.
+TEST(TitlePicture, RibbonKeepsAStraightLeftEdge) {
+  test::Harness h;
+  h.enter_graphics();
+  DrawTitlePicture(h.q());
+  int ribbon_rows = 0;
+  for (int y = 0; y < 350; ++y) {
+    if (h.pixel(1, 1, y) != 5) continue;
+    ++ribbon_rows;
+    EXPECT_EQ(h.pixel(1, 0, y), 5) << "row " << y;
+  }
+  EXPECT_GT(ribbon_rows, 40);
 }
 
 TEST(TitlePicture, FloodFillFromTheOutlineChangesNothing) {

@@ -109,10 +109,12 @@ int32_t EncodeLayer(const Bitmap& b, std::vector<uint8_t>& out) {
       continue;
     }
     if (start >= 0 && i == pos) {
-      // A skip cannot be empty: a stretch that starts right where the last
-      // one ended (at a line end) loses its first pixel.
-      ++i;
-      continue;
+      // A skip cannot be empty, so a stretch cannot start at the left edge
+      // right below one that ended at the right edge; refuse rather than
+      // drop a pixel unseen.
+      std::fprintf(stderr, "title.txt: pixel (0, %d) follows a stretch ending at (639, %d)\n",
+                   i / kW, i / kW - 1);
+      std::exit(1);
     }
     int y = i / kW;
     int32_t j = i;
@@ -345,8 +347,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kW * kH; ++i)
       if (outline.px[i]) layer.bits.px[i] = 1;
   }
-  if (seeds.size() != 14) Fail(line_no, "the lettering must have 14 closed pieces, has " +
-                                            std::to_string(seeds.size()));
+  if (seeds.size() != 14)
+    Fail(line_no, "the lettering must have 14 closed pieces, has " + std::to_string(seeds.size()));
 
   std::vector<uint8_t> stream;
   int32_t starts[4], firsts[4], counts[4];
@@ -357,7 +359,8 @@ int main(int argc, char** argv) {
     if (l > 0 && stream[firsts[l]] == 0) Fail(line_no, "a layer must begin with a short run");
   }
   stream.push_back(1);  // read by the last layer as its closing skip
-  if (stream.size() >= 12 * 1024) Fail(line_no, "stream too large: " + std::to_string(stream.size()));
+  if (stream.size() >= 12 * 1024)
+    Fail(line_no, "stream too large: " + std::to_string(stream.size()));
 
   FILE* out = std::fopen(argv[1], "w");
   if (!out) return 1;
