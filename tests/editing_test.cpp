@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "score/score_model.h"
+#include "screen/panels.h"
 #include "screen/score_view.h"
 #include "shell/demo_script.h"
 #include "shell/key_reader.h"
@@ -432,6 +433,40 @@ TEST(ToggleVoice, InvertsOneVoiceAndClicks) {
   ToggleVoice(r.q(), 1);
   EXPECT_EQ(r.enabled_voices(), Voices{3});
   EXPECT_EQ(r.heard.tones, (std::vector<uint32_t>{1000, 0, 1000, 0}));
+}
+
+// The overview map's cell of Block 30 (second row, x from 205) shows which
+// columns are in use after each command that changes that.
+TEST(OverviewMap, FollowsEntryDeletionAndInsertion) {
+  EditingRig r;
+  Quavex& q = r.q();
+  q.CurrentBlock = 30;
+  DrawOverviewMap(q);
+  auto lit = [&] {
+    std::vector<int> columns;
+    for (int k = 1; k <= kColumns; ++k)
+      if (r.m().get_pixel(205 + k, 230) == 4) columns.push_back(k);
+    return columns;
+  };
+  q.CurrentColumn = 7;
+  r.enable_only({2});
+  EnterNote(q);  // Voice 2; the entry moves on to Voice 3
+  EXPECT_EQ(lit(), Voices{7});
+  q.PitchCursor = kC4;
+  EnterNote(q);
+  r.enable_only({2});
+  DeleteNotes(q);  // Voice 3 still sounds
+  EXPECT_EQ(lit(), Voices{7});
+  q.CurrentColumn = 3;
+  InsertColumn(q);
+  EXPECT_EQ(lit(), Voices{8});
+  DeleteNotes(q);  // the empty column 3 closes up again
+  EXPECT_EQ(lit(), Voices{7});
+  q.CurrentColumn = 7;
+  r.enable_only({3});
+  DeleteNotes(q);
+  EXPECT_EQ(lit(), Voices{});
+  EXPECT_EQ(q.duration(7), 0);
 }
 
 // Entry and deletion redraw one column and its neighbours only.
