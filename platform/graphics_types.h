@@ -8,6 +8,13 @@ namespace qx {
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 350;
 
+// A 6-bit EGA palette register value as 8-bit red, green and blue: bits 0-2
+// are blue, green, red at two thirds (0xAA), bits 3-5 the same at one third.
+inline void EgaToRgb(uint8_t ega, uint8_t rgb[3]) {
+  for (int c = 0; c < 3; ++c)
+    rgb[c] = uint8_t(0xAA * ((ega >> (2 - c)) & 1) + 0x55 * ((ega >> (5 - c)) & 1));
+}
+
 enum class PutMode : uint8_t { Copy, Or, Xor };
 
 struct Point {

@@ -83,15 +83,6 @@ uint8_t PcScanCode(SDL_Scancode key) {
   }
 }
 
-// An EGA colour value: bits 0-2 blue, green, red at two thirds, bits 3-5 the
-// same at one third.
-uint32_t EgaRgb(uint8_t value) {
-  auto channel = [value](int primary, int secondary) {
-    return uint32_t(0xAA * ((value >> primary) & 1) + 0x55 * ((value >> secondary) & 1));
-  };
-  return 0xFF000000u | channel(2, 5) << 16 | channel(1, 4) << 8 | channel(0, 3);
-}
-
 double WallMs() {
   return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency());
 }
@@ -166,8 +157,9 @@ struct SdlHost::Impl {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     uint32_t colours[16];
     for (int i = 0; i < 16; ++i) {
-      const uint32_t rgb = EgaRgb(palette[i]);
-      colours[i] = SDL_MapRGB(surface->format, uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb));
+      uint8_t rgb[3];
+      EgaToRgb(palette[i], rgb);
+      colours[i] = SDL_MapRGB(surface->format, rgb[0], rgb[1], rgb[2]);
     }
     const bool all = redraw || std::memcmp(palette, shown_palette, sizeof palette) != 0;
     int count = 0;

@@ -8,15 +8,6 @@
 
 namespace qx {
 
-void EgaToRgb(uint8_t ega, uint8_t rgb[3]) {
-  // rgb is red, green, blue; the register holds blue, green, red from bit 0.
-  for (int c = 0; c < 3; ++c) {
-    const int primary = (ega >> (2 - c)) & 1;
-    const int secondary = (ega >> (5 - c)) & 1;
-    rgb[c] = uint8_t(0xAA * primary + 0x55 * secondary);
-  }
-}
-
 bool WriteIndexedPng(const char* path, const uint8_t* indices, int height, const uint8_t* palette16,
                      const char* comment) {
   FILE* file = std::fopen(path, "wb");

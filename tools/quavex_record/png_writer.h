@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-namespace qx {
+#include "platform/graphics_types.h"  // EgaToRgb, the colours of PLTE
 
-// 16 six-bit EGA register values -> 8-bit RGB: bits 0..2 blue, green, red
-// at two thirds (0xAA), bits 3..5 at one third (0x55).
-void EgaToRgb(uint8_t ega, uint8_t rgb[3]);
+namespace qx {
 
 // Writes `height` rows of 640 palette indices with a 16-entry PLTE, and a
 // Comment text chunk when `comment` is given. Returns false when the file
