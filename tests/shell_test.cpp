@@ -399,27 +399,37 @@ TEST(MainLoop, CarriesTheColumnAcrossBlocksAndStopsAtTheEnds) {
   struct Case {
     uint8_t block;
     int16_t column;
-    uint8_t scan;
+    std::vector<uint8_t> keys;
     uint8_t block_after;
     int16_t column_after;
   };
+  // In voice editing a Space moves on to the next column like Right.
   const Case cases[] = {
-      {5, 24, 77, 6, 1}, {6, 1, 75, 5, 24},  {42, 24, 77, 42, 24},
-      {1, 1, 75, 1, 1},  {7, 12, 77, 7, 13},
+      {5, 24, {0, 77}, 6, 1}, {6, 1, {0, 75}, 5, 24},  {42, 24, {0, 77}, 42, 24},
+      {1, 1, {0, 75}, 1, 1},  {7, 12, {0, 77}, 7, 13}, {7, 24, {32}, 8, 1},
+      {42, 24, {32}, 42, 24},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << int(c.block) << "/" << c.column << " key " << int(c.keys.back()));
     Rig r;
     r.enter_graphics();
-    r.play({0, c.scan, 'x'});
+    std::vector<uint8_t> script = c.keys;
+    script.push_back('x');
+    r.play(script);
+    r.q->EditMode = EditingMode::VoiceEditing;
     r.q->CurrentBlock = c.block;
     r.q->CurrentColumn = c.column;
     MainLoopIteration(*r.q);
-    EXPECT_EQ(r.q->CurrentBlock, c.block_after) << int(c.block) << "/" << c.column;
-    EXPECT_EQ(r.q->CurrentColumn, c.column_after) << int(c.block) << "/" << c.column;
+    EXPECT_EQ(r.q->CurrentBlock, c.block_after);
+    EXPECT_EQ(r.q->CurrentColumn, c.column_after);
     EXPECT_EQ(r.q->Cursor.x, AccordX(c.column_after));
     EXPECT_EQ(r.q->Cursor.y, StaffY(r.q->PitchCursor));
-    EXPECT_EQ(r.q->ScriptPosition, 2) << "the Alt test took nothing";
+    EXPECT_EQ(r.q->ScriptPosition, c.keys.size()) << "the Alt test took nothing";
     EXPECT_EQ(r.q->HelpContext, 4);
+    if (c.keys[0] == 32) {
+      EXPECT_EQ(r.q->cell(c.block, 1, c.column), r.q->PitchCursor);
+    }
   }
 }
 
