@@ -11,6 +11,7 @@
 
 #include "screen/display_layer.h"
 #include "screen/font_writer.h"
+#include "screen/images.h"
 #include "screen/messages.h"
 #include "screen/startup.h"
 #include "screen/title_picture.h"
@@ -158,26 +159,38 @@ TEST(KeyPattern, SeparatorsAndBlackKeysWhereAnOctaveHasThem) {
   EXPECT_EQ(KeyPattern[(2 + 41) % 98], 1);
 }
 
-// Every pixel of the FontWriter cell at (x, y) shows c in fg on bg.
-::testing::AssertionResult CellShows(const test::Harness& h, int x, int y, uint8_t c, uint8_t fg,
+// Every pixel of the FontWriter cell at (x, y) of a 640-wide picture shows c
+// in fg on bg.
+::testing::AssertionResult CellShows(const uint8_t* picture, int x, int y, uint8_t c, uint8_t fg,
                                      uint8_t bg) {
   for (int r = 0; r < 8; ++r)
     for (int b = 0; b < 8; ++b) {
       const uint8_t want = (TextFont[c][r] & (0x80 >> b)) ? fg : bg;
-      if (h.pixel(1, x + b, y + r) != want)
-        return ::testing::AssertionFailure() << "'" << char(c) << "' at (" << x + b << ", " << y + r
-                                             << "): " << int(h.pixel(1, x + b, y + r));
+      const uint8_t got = picture[(y + r) * 640 + x + b];
+      if (got != want)
+        return ::testing::AssertionFailure()
+               << "'" << char(c) << "' at (" << x + b << ", " << y + r << "): " << int(got);
     }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult CellShows(const test::Harness& h, int x, int y, uint8_t c, uint8_t fg,
+                                     uint8_t bg) {
+  return CellShows(h.machine->page_data(1), x, y, c, fg, bg);
+}
+
+::testing::AssertionResult TextShows(const uint8_t* picture, int column, int y, const char* text,
+                                     uint8_t fg, uint8_t bg) {
+  for (size_t n = 0; text[n]; ++n) {
+    auto cell = CellShows(picture, 8 * (column - 1 + int(n)), y, uint8_t(text[n]), fg, bg);
+    if (!cell) return cell << " in \"" << text << "\"";
+  }
   return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult TextShows(const test::Harness& h, int column, int y, const char* text,
                                      uint8_t fg, uint8_t bg) {
-  for (size_t n = 0; text[n]; ++n) {
-    auto cell = CellShows(h, 8 * (column - 1 + int(n)), y, uint8_t(text[n]), fg, bg);
-    if (!cell) return cell << " in \"" << text << "\"";
-  }
-  return ::testing::AssertionSuccess();
+  return TextShows(h.machine->page_data(1), column, y, text, fg, bg);
 }
 
 // What a run of the start-up sequence left behind, and what it showed.
@@ -187,19 +200,27 @@ struct StartupRun {
   test::Harness h{dir.empty() ? std::string(QX_DATA_DIR) : dir};
   bool title_box_seen = false;
   bool prompt_seen = false;
-  int split_frames = 0;      // frames shown with a split during the slide-in
+  std::vector<uint8_t> title_box_frame;  // the first frame that showed the TitleBox
+  std::vector<uint8_t> prompt_frame;     // the first frame that showed the prompt
+  int split_frames = 0;                  // frames shown with a split during the slide-in
   int misplaced_frames = 0;  // of those, frames whose lower part is not page 0 from its top
 
   static void Watch(void* context, const uint8_t* frame, const uint8_t*, uint64_t) {
     auto* run = static_cast<StartupRun*>(context);
-    if (frame[121 * 640 + 226] == 14 && frame[188 * 640 + 414] == 14) run->title_box_seen = true;
+    if (frame[121 * 640 + 226] == 14 && frame[188 * 640 + 414] == 14) {
+      if (!run->title_box_seen) run->title_box_frame.assign(frame, frame + 640 * 350);
+      run->title_box_seen = true;
+    }
     const Machine& m = run->h.m();
     const int split = m.line_compare();
     // During the slide-in the bottom rows show the working screen's top, not the prompt.
     if (split >= 349)
       for (int y = 340; y < 348; ++y)
         for (int x = 440; x < 440 + 8 * 17; ++x)
-          if (frame[y * 640 + x] == 14) run->prompt_seen = true;
+          if (frame[y * 640 + x] == 14) {
+            if (!run->prompt_seen) run->prompt_frame.assign(frame, frame + 640 * 350);
+            run->prompt_seen = true;
+          }
     if (split < 349) {
       ++run->split_frames;
       const size_t below = size_t(349 - split) * 640;
@@ -339,6 +360,60 @@ TEST(Startup, WorkingScreenLayout) {
   for (int x = 8 * length; x < 640; ++x) EXPECT_EQ(s.at(x, 5), 1) << x;
   EXPECT_TRUE(CellShows(s.h, 0, 1, 'T', 13, 1));
   EXPECT_TRUE(CellShows(s.h, 8, 1, 'e', 10, 1));
+}
+
+TEST(Startup, TitleBoxLinesAndThePromptWhereTheyAreSeen) {
+  StartupRun s;
+  s.run();
+  ASSERT_TRUE(s.title_box_seen);
+  const uint8_t* box = s.title_box_frame.data();
+  EXPECT_TRUE(TextShows(box, 34, 131, "Quavex", 12, 1));
+  EXPECT_TRUE(TextShows(box, 36, 144, "Version 1.0", 12, 1));
+  for (int y : {157, 170}) {  // the maker's lines: some text in colour 12 on the box
+    int lit = 0;
+    for (int x = 232; x < 410; ++x)
+      for (int r = 0; r < 8; ++r) lit += box[(y + r) * 640 + x] == 12;
+    EXPECT_GT(lit, 20) << y;
+  }
+  EXPECT_EQ(box[125 * 640 + 230], 1);  // inside the box
+  EXPECT_EQ(box[120 * 640 + 300], 0);  // just above it
+  ASSERT_TRUE(s.prompt_seen);
+  EXPECT_TRUE(TextShows(s.prompt_frame.data(), 56, 340, msg::kPressAnyKey, 14, 0));
+}
+
+TEST(Startup, ClefsOnTheirStavesAndTheHandAtTheFirstAccord) {
+  StartupRun s;
+  s.run();
+  struct Placed {
+    const ImageView& image;
+    int x, y;
+    std::vector<int> line_rows;  // image rows that lie on the staff lines
+  } placed[] = {
+      {TrebleClefImage, 0, 77, {5, 13, 21, 29, 37}},
+      {BassClefImage, 0, 142, {0, 8, 16, 24, 32}},
+  };
+  for (const Placed& p : placed) {
+    for (int row = 0; row < p.image.height; ++row)
+      for (int col = 0; col < p.image.width; ++col) {
+        if (p.image.pixels[row * p.image.width + col] == 0) continue;
+        ASSERT_EQ(s.at(p.x + col, p.y + row), 5) << "clef pixel " << col << "," << row;
+      }
+    for (int row : p.line_rows) {
+      const int y = p.y + row;
+      EXPECT_TRUE((y >= 82 && y <= 114 && (y - 82) % 8 == 0) ||
+                  (y >= 142 && y <= 174 && (y - 142) % 8 == 0))
+          << "row " << row << " is not on a staff line";
+      for (int col = 0; col < p.image.width; ++col)
+        EXPECT_EQ(p.image.pixels[row * p.image.width + col], 5) << "row " << row << " col " << col;
+    }
+  }
+  // The hand points right at Accord 1, StaffPosition 27, drawn over what was there.
+  for (int row = 0; row < HandRightImage.height; ++row)
+    for (int col = 0; col < HandRightImage.width; ++col) {
+      const uint8_t colour = HandRightImage.pixels[row * HandRightImage.width + col];
+      const uint8_t shown = s.at(23 + col, 136 + row);
+      ASSERT_EQ(shown & colour, colour) << "hand pixel " << col << "," << row;
+    }
 }
 
 TEST(Startup, AltHeldSkipsTitleAndCurtainButKeepsTheRestOfTheSequence) {
