@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "screen/messages.h"
+#include "screen/panels.h"
+#include "screen/score_view.h"
 #include "tests/support/files_rig.h"
 
 namespace qx::test {
@@ -115,6 +117,37 @@ TEST(BlockFile, MissingFileEmptiesTheCurrentBlock) {
   EXPECT_EQ(l.rig->log.tones_without_clicks(), kClosing);
   EXPECT_TRUE(l.rig->messages_with(msg::kBadFileFormat).empty());
   l.expect_state_kept();
+}
+
+// What the screen shows afterwards: the staves hold the loaded notes and
+// nothing of the old Block, and the overview map marks the columns in use.
+TEST(BlockFile, StavesAndOverviewMapShowTheLoadedBlock) {
+  for (bool present : {true, false}) {
+    SCOPED_TRACE(present ? "three Accords loaded" : "no file");
+    Loader l;
+    Quavex& q = l.q();
+    for (int k = 1; k <= kColumns; ++k) DrawAccord(q, k);  // the old Block
+    DrawOverviewMap(q);
+    Bytes file(kBlockFileSize, 0);
+    file[0] = kBlockFileMarker;
+    for (int k = 1; k <= 3; ++k) {
+      file[size_t(k)] = 28;                // Voice 1 on C4
+      file[size_t(120 + k)] = uint8_t(6);  // quarter notes
+    }
+    if (present) l.dir.write("part.snd", file);
+    l.load("part\r");
+    // Accord k draws within x 25k + 1 .. 25k + 35; notes are colour 2.
+    int notes_in_first_three = 0, notes_beyond = 0;
+    for (int y = 40; y <= 205; ++y)
+      for (int x = 22; x < kScreenWidth; ++x)
+        if (l.rig->pixel(1, x, y) == 2) ++(x <= 110 ? notes_in_first_three : notes_beyond);
+    EXPECT_EQ(notes_in_first_three > 0, present);
+    EXPECT_EQ(notes_beyond, 0);
+    // Block 7's cell in the upper row: column i is the pixel column 155 + i.
+    for (int i = 1; i <= kColumns; ++i)
+      for (int y = 210; y <= 221; ++y)
+        ASSERT_EQ(l.rig->pixel(1, 155 + i, y), present && i <= 3 ? 4 : 8) << i << "," << y;
+  }
 }
 
 TEST(BlockFile, EscInTheNameEntryReadsNothing) {

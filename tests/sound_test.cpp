@@ -33,6 +33,12 @@ struct Log : EventSink {
   }
   void tone(uint32_t hz) override { tones.push_back(hz); }
   void message(const char* text, int, int) override { messages.emplace_back(text); }
+  // The HelpContext at each key byte taken, once a program is watched.
+  const Quavex* watched = nullptr;
+  std::vector<uint8_t> help_contexts;
+  void before_script_byte(uint64_t, uint16_t) override {
+    if (watched) help_contexts.push_back(watched->HelpContext);
+  }
 };
 
 MachineConfig Config(int pass_rate) {
@@ -356,6 +362,17 @@ TEST(TempoDialog, KeysStepTheTempoAndTranspositionWithinTheirLimits) {
       EXPECT_NE(r.pixel(end + 1, y), 9) << y;
     }
   }
+}
+
+TEST(TempoDialog, HelpContextIsSetAfterEachKeySoTheFirstReadShowsTheScreenBefore) {
+  Rig r;
+  r.q.Tempo = 4056;
+  r.q.HelpContext = 4;
+  r.log.watched = &r.q;
+  r.keys({0, 0x4D, 'x', 27});
+  TempoDialog(r.q);
+  // The extended key's second byte is read before the context changes too.
+  EXPECT_EQ(r.log.help_contexts, (std::vector<uint8_t>{4, 4, 8, 8}));
 }
 
 TEST(Cues, TakeTheirTimeAndSoundOnlyWithSoundCues) {
