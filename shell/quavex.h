@@ -11,7 +11,7 @@
 namespace qx {
 
 inline constexpr int kBlocks = 42;
-inline constexpr int kRows = 6;      // rows 1..5 Voices, row 6 DurationCode
+inline constexpr int kRows = 6;  // rows 1..5 Voices, row 6 DurationCode
 inline constexpr int kColumns = 24;
 inline constexpr int kVoices = 5;
 inline constexpr int kDurationRow = 6;
@@ -86,9 +86,7 @@ struct Quavex {
   const char* end_how = nullptr;
 
   // Cell access, 1-based as everywhere in the program.
-  uint8_t& cell(int block, int row, int column) {
-    return score[block - 1][row - 1][column - 1];
-  }
+  uint8_t& cell(int block, int row, int column) { return score[block - 1][row - 1][column - 1]; }
   uint8_t& pitch(int voice, int column) { return cell(CurrentBlock, voice, column); }
   uint8_t& duration(int column) { return cell(CurrentBlock, kDurationRow, column); }
 };
