@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "platform/machine.h"
 
@@ -190,10 +191,12 @@ struct SdlHost::Impl {
   void handle(const SDL_Event& event, Machine& machine) {
     switch (event.type) {
       case SDL_QUIT:
-        if (!closing) {
+        // A program already ending (its end is being handled) just ends.
+        if (!closing && !std::current_exception()) {
           closing = true;
           throw ProgramEnd{0, "window_closed"};
         }
+        closing = true;
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:

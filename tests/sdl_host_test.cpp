@@ -150,5 +150,18 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
   EXPECT_NO_THROW(machine->pause_ms(1));
 }
 
+TEST_F(SdlHostTest, ClosingWhileTheProgramEndsByAKeyLetsItEndInOrder) {
+  // Alt+F4: the F4 stops the program, the close request arrives while the
+  // program gives the display and the keyboard back (inside its handler).
+  try {
+    throw ProgramEnd{0, "user_stop"};
+  } catch (const ProgramEnd&) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_NO_THROW(host.on_time(*machine));
+  }
+}
+
 }  // namespace
 }  // namespace qx
