@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
+#include "score/accord_copy.h"
 #include "score/score_model.h"
+#include "score/transposition.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
 #include "shell/demo_script.h"
@@ -467,6 +470,44 @@ TEST(OverviewMap, FollowsEntryDeletionAndInsertion) {
   DeleteNotes(q);
   EXPECT_EQ(lit(), Voices{});
   EXPECT_EQ(q.duration(7), 0);
+}
+
+// Commands that change many Accords leave the staves showing the Block as it
+// now is: drawing it all again afterwards changes no pixel.
+TEST(RedrawAfterManyChanges, TheStavesShowTheBlockAsItIsNow) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> keys;
+    std::function<void(Quavex&)> command;
+  } cases[] = {
+      {"insertion", {}, InsertColumn},
+      {"closing a gap", {}, DeleteNotes},
+      {"transposition step", {}, [](Quavex& q) { TranspositionStep(q, true); }},
+      {"accord copy", {13, 0, 75, 0, 75, 13}, CopyAccord},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditingRig r;
+    Quavex& q = r.q();
+    for (int k = 1; k <= 24; ++k)
+      if (k != 8) r.set_accord(1, k, k % 10 + 1, {kA2 + k, kC4 + k % 7, 0, kE6 - k});
+    q.PitchCursor = kC4;
+    q.CurrentColumn = 8;
+    MoveCursor(q, static_cast<int16_t>(AccordX(8)), StaffPositionTable[kC4]);
+    RedrawAllAccords(q);
+    r.play(c.keys);
+    auto staves = [&] {
+      const auto page = r.page(1);
+      return std::vector<uint8_t>(page.begin() + 40 * kScreenWidth,
+                                  page.begin() + 206 * kScreenWidth);
+    };
+    const auto before = staves();
+    c.command(q);
+    const auto after = staves();
+    EXPECT_NE(after, before) << "the change is seen";
+    RedrawAllAccords(q);
+    EXPECT_EQ(staves(), after);
+  }
 }
 
 // Entry and deletion redraw one column and its neighbours only.
