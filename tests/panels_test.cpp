@@ -186,7 +186,11 @@ TEST_F(Panels, DurationMarkerBlackAboveHatchBelowGlyphAtItsPlace) {
         if (y < y0 + 16) {
           ASSERT_EQ(c, 0) << code << " (" << x << ", " << y << ")";
         } else {
-          ASSERT_TRUE(c == 12 || c == 0) << code << " (" << x << ", " << y << ")";
+          // The light backslash hatch, aligned to the screen like every fill pattern.
+          static constexpr uint8_t kLightBackslash[8] = {0xA5, 0xD2, 0x69, 0xB4,
+                                                         0x5A, 0x2D, 0x96, 0x4B};
+          const bool lit = kLightBackslash[y & 7] & (0x80 >> (x & 7));
+          ASSERT_EQ(c, lit ? 12 : 0) << code << " (" << x << ", " << y << ")";
           hatch += c == 12;
         }
       }
