@@ -159,6 +159,51 @@ TEST(Recorder, APressedKeyEndsTheProgramAsAUserStop) {
   EXPECT_EQ(last["how"], "user_stop");
 }
 
+// The first DemoScript byte's time and whether any cue tone sounded.
+struct RunStart {
+  double first_key_ms = -1;
+  bool tone_heard = false;
+  json state;
+};
+
+RunStart StartOf(RecordOptions o) {
+  o.keys = 40;
+  const RecordResult r = Record(o);
+  RunStart s;
+  s.state = r.state;
+  for (const std::string& line : r.log_lines) {
+    const json e = json::parse(line);
+    if (e["event"] == "key" && s.first_key_ms < 0) s.first_key_ms = e["t_ms"];
+    if (e["event"] == "tone" && e["hz"].get<int>() > 0) s.tone_heard = true;
+  }
+  return s;
+}
+
+TEST(Recorder, HoldCuesOffAndPassRateReachTheProgram) {
+  const RunStart plain = StartOf(Demo());
+  ASSERT_GT(plain.first_key_ms, 0);
+  EXPECT_TRUE(plain.tone_heard);
+
+  RecordOptions alt = Demo();
+  alt.hold.push_back(56);  // Alt held: no title, the editor starts sooner
+  EXPECT_LT(StartOf(alt).first_key_ms, plain.first_key_ms - 1000);
+
+  RecordOptions quiet = Demo();
+  quiet.cues_off = true;
+  const RunStart q = StartOf(quiet);
+  EXPECT_FALSE(q.tone_heard);
+  EXPECT_EQ(q.state["sound_cues"], false);
+  EXPECT_DOUBLE_EQ(q.first_key_ms, plain.first_key_ms) << "silent cues take their time";
+
+  // Half the pass rate counts half as fast: a slower speed class and its row.
+  RecordOptions slow = Demo();
+  slow.pass_rate = 30100;
+  const json s = StartOf(slow).state;
+  EXPECT_LT(s["speed_count"].get<int>(), plain.state["speed_count"].get<int>() * 6 / 10);
+  EXPECT_EQ(s["speed_class"], 10);
+  EXPECT_EQ(s["tempo"], 3056);
+}
+
 TEST(Recorder, StateHasEveryFieldInItsShape) {
   RecordOptions o = Demo();
   o.keys = 60;
