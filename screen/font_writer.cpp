@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/font8x8.h"
+#include "screen/solid_fill.h"
 #include "shell/quavex.h"
 
 namespace qx {
@@ -72,8 +73,7 @@ void ShowMessage(Quavex& q, const char* text, int highlight_from, int highlight_
   // Blank the rest of the line; a full 80-character text leaves nothing to blank.
   const int blank_from = int(length) * 8;
   if (blank_from <= kScreenWidth - 1) {
-    q.m.set_fill_style(1, 1);
-    q.m.bar(blank_from, 1, kScreenWidth - 1, 8);
+    FillBar(q, blank_from, 1, kScreenWidth - 1, 8, 1);
   }
 }
 

@@ -2,6 +2,7 @@
 // Blocks, the voice boxes, the file name and the duration marker.
 #include "screen/panels.h"
 
+#include "screen/solid_fill.h"
 #include "shell/quavex.h"
 #include "sound/pitch.h"
 
@@ -101,7 +102,6 @@ const uint8_t DurationGlyphs[5][15][9] = {
 
 namespace {
 
-constexpr int kSolid = 1;
 constexpr int kLightBackslash = 6;
 constexpr int kBlocksPerRow = 21;
 
@@ -117,11 +117,6 @@ OverviewCell CellOf(int block) {
   const int k = upper ? block - 1 : block - 1 - kBlocksPerRow;
   const int top = upper ? 210 : 225;
   return {25 * k + 5, top, top + 11};
-}
-
-void FillBar(Quavex& q, int x1, int y1, int x2, int y2, uint8_t colour) {
-  q.m.set_fill_style(kSolid, colour);
-  q.m.bar(x1, y1, x2, y2);
 }
 
 void DrawCell(Quavex& q, int block) {

@@ -9,13 +9,13 @@
 #include "screen/display_layer.h"
 #include "screen/images.h"
 #include "screen/panels.h"
+#include "screen/solid_fill.h"
 #include "shell/quavex.h"
 
 namespace qx {
 
 namespace {
 
-constexpr int kSolidFill = 1;
 constexpr uint8_t kBackground = 0;
 constexpr uint8_t kNoteColour = 2;
 constexpr uint8_t kStaffColour = 5;
@@ -29,11 +29,6 @@ constexpr int kPitchCursorMarker = 6;
 
 // A pitch the drawing can place; a block file may hold any byte.
 bool IsNote(int p) { return p >= 1 && p <= kHighestPosition; }
-
-void FillBar(Quavex& q, int x1, int y1, int x2, int y2, uint8_t colour) {
-  q.m.set_fill_style(kSolidFill, colour);
-  q.m.bar(x1, y1, x2, y2);
-}
 
 void ColouredLine(Quavex& q, int x1, int y1, int x2, int y2, uint8_t colour) {
   q.m.set_color(colour);

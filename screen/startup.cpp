@@ -13,6 +13,7 @@
 #include "screen/messages.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
+#include "screen/solid_fill.h"
 #include "screen/title_picture.h"
 #include "shell/key_reader.h"
 #include "shell/program.h"
@@ -44,12 +45,6 @@ namespace {
 
 constexpr uint8_t kAltScan = 0x38;
 constexpr const char* kHelpFileName = "qvx.hlp";
-constexpr int kSolid = 1;
-
-void FillBar(Quavex& q, int x1, int y1, int x2, int y2, uint8_t colour) {
-  q.m.set_fill_style(kSolid, colour);
-  q.m.bar(x1, y1, x2, y2);
-}
 
 void FilledBox(Quavex& q, int x1, int y1, int x2, int y2, uint8_t fill, uint8_t outline) {
   FillBar(q, x1, y1, x2, y2, fill);
@@ -202,7 +197,7 @@ void Startup(Quavex& q) {
   DrawKeyboardPanel(q);
   FillBar(q, 223, 23, 223 + q.Tempo / 64, 32, 9);
   DrawOverviewMap(q);
-  q.m.set_fill_style(kSolid, 0);
+  q.m.set_fill_style(kSolidFillPattern, 0);
 
   q.m.pause_ms(1000);
   q.m.set_active_page(1);

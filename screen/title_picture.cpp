@@ -1,5 +1,6 @@
 #include "screen/title_picture.h"
 
+#include "screen/solid_fill.h"
 #include "screen/title_data.h"
 #include "shell/quavex.h"
 
@@ -10,6 +11,7 @@ namespace {
 // the title box stayed in view on the other page. The emulated machine draws
 // at once, so the picture keeps that moment as virtual time.
 constexpr uint32_t kDrawingTimeMs = 600;
+constexpr int kLineFillPattern = 2;  // two lines set, two clear
 }  // namespace
 
 int32_t DecodeRunLength(const uint8_t* stream, int32_t size, int32_t& i) {
@@ -24,7 +26,7 @@ void DrawRunLengthLayer(Quavex& q, const uint8_t* stream, int32_t size, const Ti
   int32_t x = start % 640;
   int32_t y = start / 640;
   bool draw = true;
-  q.m.set_fill_style(1, layer.colour);
+  q.m.set_fill_style(kSolidFillPattern, layer.colour);
   for (int32_t i = 0; i <= layer.count; ++i) {
     int32_t at = layer.first + i;
     int32_t length = DecodeRunLength(stream, size, at);
@@ -42,14 +44,14 @@ void DrawRunLengthLayer(Quavex& q, const uint8_t* stream, int32_t size, const Ti
 }
 
 void DrawTitlePicture(Quavex& q) {
-  q.m.set_fill_style(2, 1);
+  q.m.set_fill_style(kLineFillPattern, 1);
   q.m.bar(0, 0, 639, 349);
-  q.m.set_fill_style(1, 2);
+  q.m.set_fill_style(kSolidFillPattern, 2);
   q.m.set_color(2);
   q.m.fill_poly(kTitlePolygonVertices, TitlePolygon);
   for (int l = 0; l < kTitleLayers; ++l)
     DrawRunLengthLayer(q, TitleStream, TitleStreamLength, TitleLayers[l], TitleLayerStart[l]);
-  q.m.set_fill_style(1, 14);
+  q.m.set_fill_style(kSolidFillPattern, 14);
   for (const Point& seed : TitleSeeds) q.m.flood_fill(seed.x, seed.y, 12);
   q.m.pause_ms(kDrawingTimeMs);
 }
