@@ -95,28 +95,27 @@ TEST(BlockFileData, GaudeamusIsAWholeFiveVoiceBlock) {
   ASSERT_EQ(file.size(), kBlockFileSize);
   EXPECT_EQ(CheckBlockFile(file.data(), file.size()), BlockFileCheck::Good);
   auto cell = [&](int row, int column) { return file[size_t(1 + 24 * (row - 1) + column - 1)]; };
-  // The tune fills 21 Accords and a bar of rest the other three: every
-  // Accord is in use, so a trace of the Block ends in its last column.
-  constexpr int kTuneAccords = 21;
+  // Every Accord is in use, so a trace of the Block ends in its last column,
+  // and all five Voices sound throughout.
   for (int k = 1; k <= 24; ++k) {
     SCOPED_TRACE(k);
     EXPECT_NE(cell(6, k), 0);
-    for (int v = 1; v <= 5; ++v) {
-      if (k <= kTuneAccords)
-        EXPECT_NE(cell(v, k), 0) << "Voice " << v << " sounds throughout the tune";
-      else
-        EXPECT_EQ(cell(v, k), 0) << "Voice " << v << " rests";
-    }
+    for (int v = 1; v <= 5; ++v) EXPECT_NE(cell(v, k), 0) << "Voice " << v;
     for (int v = 1; v < 5; ++v) EXPECT_GE(cell(v, k), cell(v + 1, k)) << "Voice " << v;
   }
+  // A bar of chords takes columns 1 to 4, which each round of the demo
+  // writes over before it traces the Block; the song begins in column 5.
   // "Gau-de-a-mus i-gi-tur, ju-ve-nes dum su-mus": the melody in G (D4 is
   // 30, G4 35, B4 39, D5 42), its dotted rhythm, and both phrase endings:
-  // on the third, then down to the keynote in two half notes.
+  // on the third, then down to the keynote in two half notes; then the
+  // first phrase again, as the song repeats it.
   const Bytes melody{30, 30, 35, 35, 37, 37, 39, 39, 40, 42, 39, 37, 35};
   const Bytes rhythm{5, 8, 6, 6, 5, 8, 4, 5, 8, 6, 6, 4, 4};
-  for (size_t k = 1; k <= melody.size(); ++k) {
-    EXPECT_EQ(cell(1, int(k)), melody[k - 1]) << "melody note " << k;
-    EXPECT_EQ(cell(6, int(k)), rhythm[k - 1]) << "duration of note " << k;
+  constexpr int kSongStart = 5;
+  for (int n = 0; n < 20; ++n) {
+    const size_t i = size_t(n) % melody.size();
+    EXPECT_EQ(cell(1, kSongStart + n), melody[i]) << "melody note " << n + 1;
+    EXPECT_EQ(cell(6, kSongStart + n), rhythm[i]) << "duration of note " << n + 1;
   }
 }
 
