@@ -22,6 +22,9 @@ constexpr int kLatencyMs = 40;          // audio queued ahead of the picture
 constexpr int kAudioSlackMs = 20;       // the mixer may run this far beyond it
 constexpr double kLateResetMs = 100.0;  // further behind than this: no rushing to catch up
 constexpr uint32_t kMaxSleepSliceMs = 10;
+// The program steps time hundreds of times a second; asking the display for
+// events at each step would cost more than everything else the window does.
+constexpr double kPumpIntervalMs = 4.0;
 
 // PC keyboard scan codes (set 1) of the keys of a PC keyboard. The grey keys
 // that a real keyboard sends behind an E0 prefix give their plain code, as
@@ -125,6 +128,7 @@ struct SdlHost::Impl {
   bool redraw = true;        // the whole window needs drawing
   double origin_ms = 0;      // wall time of virtual time 0
   double last_render_ms = -1e9;
+  double last_pump_ms = -1e9;  // the display is asked for events at most this often
   double refresh_ms = 1000.0 / 60;
   uint8_t indices[kWidth * kHeight] = {};  // the last picture given
   uint8_t palette[16] = {};
@@ -297,7 +301,13 @@ void SdlHost::on_time(Machine& machine) {
   const double target = s.origin_ms + virtual_ms;
   SDL_Event event;
   for (;;) {
-    while (SDL_PollEvent(&event)) s.handle(event, machine);
+    wall = WallMs();
+    if (wall - s.last_pump_ms >= kPumpIntervalMs) {
+      s.last_pump_ms = wall;
+      SDL_PumpEvents();
+    }
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+      s.handle(event, machine);
     wall = WallMs();
     if ((s.picture_new || s.redraw) && wall - s.last_render_ms >= s.refresh_ms * 0.9)
       s.render(wall);
@@ -309,7 +319,9 @@ void SdlHost::on_time(Machine& machine) {
       if (until_render >= 1.0 && until_render < slice) slice = uint32_t(until_render);
     }
     if (slice > kMaxSleepSliceMs) slice = kMaxSleepSliceMs;
-    if (SDL_WaitEventTimeout(&event, int(slice))) s.handle(event, machine);
+    // A plain sleep: waiting on the event queue would poll the display
+    // every millisecond. Events are taken at the top of the next slice.
+    SDL_Delay(slice);
   }
 }
 
@@ -337,9 +349,10 @@ void SdlHost::audio(const int16_t* samples, size_t count) {
   const double deadline = WallMs() + (queued - limit) + 100.0;
   // The window's events wait in SDL's queue like keys behind the mixer, but
   // pumping keeps the window answering its window manager meanwhile.
-  while (s.queued_ms() > limit && WallMs() < deadline) {
+  for (uint32_t now = s.queued_ms(); now > limit && WallMs() < deadline; now = s.queued_ms()) {
     SDL_PumpEvents();
-    SDL_Delay(2);
+    const uint32_t excess = now - limit;
+    SDL_Delay(excess < 2 ? 1 : (excess < kMaxSleepSliceMs ? excess : kMaxSleepSliceMs));
   }
 }
 
