@@ -13,9 +13,9 @@
 namespace qx {
 namespace {
 
-constexpr uint8_t kBackspace = 0x08;
-constexpr uint8_t kEnter = 0x0D;
-constexpr uint8_t kEsc = 0x1B;
+using keys::kBackspace;
+using keys::kEnter;
+using keys::kEsc;
 constexpr int kNameX = 148;
 constexpr int kComponentLimit = 8;
 constexpr size_t kNameCapacity = sizeof(Quavex::CurrentFileName) - 1;  // 255

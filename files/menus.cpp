@@ -7,7 +7,6 @@
 
 #include "files/block_file.h"
 #include "files/file_name_entry.h"
-#include "files/key_value.h"
 #include "score/accord_copy.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
@@ -19,12 +18,12 @@
 namespace qx {
 namespace {
 
-constexpr uint8_t kEnter = 0x0D;
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kLeft = 0x4B;
-constexpr uint8_t kRight = 0x4D;
-constexpr uint8_t kUp = 0x48;
-constexpr uint8_t kDown = 0x50;
+using keys::kDown;
+using keys::kEnter;
+using keys::kEsc;
+using keys::kLeft;
+using keys::kRight;
+using keys::kUp;
 
 enum class MenuAction { None, OpenSave, OpenLoad, CopyAccord, Exit, SavePascal, LoadBlock };
 
@@ -181,11 +180,6 @@ bool AskYesNo(Quavex& q, const Question& question) {
 }
 
 }  // namespace
-
-uint8_t ReadKeyValue(Quavex& q) {
-  const uint8_t k = NextKey(q);
-  return k == 0 ? NextKey(q) : k;
-}
 
 void F10Menu(Quavex& q) {
   RunMenu(q, kF10Menu);

@@ -91,15 +91,16 @@ void Machine::present_due_frame() {
   display_dirty_ = false;
   // Drawing that leaves the picture as it was (a cursor put back in place, a
   // palette entry set to its own value) is no new frame for the host.
-  compose_frame(composed_);
-  if (presented_any_ && std::memcmp(composed_, frame_, sizeof frame_) == 0 &&
+  uint8_t* composed = frames_[1 - shown_frame_];
+  compose_frame(composed);
+  if (presented_any_ && std::memcmp(composed, frames_[shown_frame_], sizeof frames_[0]) == 0 &&
       std::memcmp(presented_palette_, palette_, sizeof palette_) == 0)
     return;
-  std::memcpy(frame_, composed_, sizeof frame_);
+  shown_frame_ = 1 - shown_frame_;
   std::memcpy(presented_palette_, palette_, sizeof palette_);
   presented_any_ = true;
   last_presented_frame_ = before + 1;
-  host_.present(frame_, palette_, last_presented_frame_);
+  host_.present(composed, palette_, last_presented_frame_);
 }
 
 void Machine::catch_up_audio() {

@@ -189,8 +189,10 @@ class Machine {
   uint8_t palette_[16] = {};
   uint16_t split_line_ = 349;
   uint8_t pages_[2][kPagePixels] = {};
-  uint8_t frame_[640 * 350] = {};  // the picture handed to the host
-  uint8_t composed_[640 * 350] = {};
+  // Two pictures: the one last handed to the host and the one composed now;
+  // they swap roles when the new one differs.
+  uint8_t frames_[2][640 * 350] = {};
+  int shown_frame_ = 0;
   uint8_t presented_palette_[16] = {};
   bool presented_any_ = false;
 

@@ -13,11 +13,11 @@ namespace qx {
 
 namespace {
 
-constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kUp = 72;
-constexpr uint8_t kRight = 77;
-constexpr uint8_t kLeft = 75;
+using keys::kEnter;
+using keys::kEsc;
+using keys::kLeft;
+using keys::kRight;
+using keys::kUp;
 constexpr uint8_t kSourceHelp = 13;
 constexpr uint8_t kTargetHelp = 14;
 
@@ -27,8 +27,7 @@ constexpr uint8_t kTargetHelp = 14;
 uint8_t ChooseColumn(Quavex& q, int16_t& column, uint8_t help_context, int16_t y) {
   for (;;) {
     q.HelpContext = help_context;
-    uint8_t key = NextKey(q);
-    if (key == 0) key = NextKey(q);
+    const uint8_t key = ReadKeyValue(q);
     if (key == kRight && column < kColumns) ++column;
     if (key == kLeft && column > 1) --column;
     MoveCursor(q, static_cast<int16_t>(AccordX(column)), y);

@@ -10,8 +10,8 @@ namespace qx {
 
 namespace {
 constexpr uint8_t kKeyOneScan = 2;
-constexpr uint8_t kUpScan = 72;
-constexpr uint8_t kDownScan = 80;
+constexpr uint8_t kUpScan = keys::kUp;
+constexpr uint8_t kDownScan = keys::kDown;
 constexpr uint8_t kTransposeHelp = 20;
 constexpr int kHighestPosition = 56;
 }  // namespace

@@ -42,6 +42,11 @@ uint8_t NextKey(Quavex& q) {
   return key;
 }
 
+uint8_t ReadKeyValue(Quavex& q) {
+  const uint8_t key = NextKey(q);
+  return key == 0 ? NextKey(q) : key;
+}
+
 bool KeyHeld(Quavex& q, uint8_t scan_code) {
   bool held = false;
   if (ScriptBytes(q)[q.ScriptPosition] == scan_code) {

@@ -8,11 +8,11 @@
 namespace qx {
 
 namespace {
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kSlower = 0x4D;  // Right arrow, or M
-constexpr uint8_t kFaster = 0x4B;  // Left arrow, or K
-constexpr uint8_t kHigher = 0x48;  // Up arrow, or H
-constexpr uint8_t kLower = 0x50;   // Down arrow, or P
+using keys::kEsc;
+constexpr uint8_t kSlower = keys::kRight;  // or M
+constexpr uint8_t kFaster = keys::kLeft;   // or K
+constexpr uint8_t kHigher = keys::kUp;     // or H
+constexpr uint8_t kLower = keys::kDown;    // or P
 constexpr uint8_t kTempoHelpPage = 8;
 constexpr uint16_t kTempoStep = 64;
 constexpr uint16_t kHighestTempoBeforeStep = 5119;
@@ -32,8 +32,7 @@ void TempoDialog(Quavex& q) {
   ShowMessage(q, msg::kTempoDialog, 2, 1);
   uint8_t code;
   do {
-    code = NextKey(q);
-    if (code == 0) code = NextKey(q);
+    code = ReadKeyValue(q);
     q.HelpContext = kTempoHelpPage;
     if (code == kSlower && q.Tempo <= kHighestTempoBeforeStep) {
       q.Tempo = uint16_t(q.Tempo + kTempoStep);
