@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Records a fixed set of runs with quavex-record and prints one SHA-256 line per
+# output (every frame, the WAV, the state, the log, the screenshot). A change
+# that is not meant to alter behaviour leaves this output identical:
+#   scripts/round_digest.sh build > before.txt; ...; diff before.txt after.txt
+# Usage: scripts/round_digest.sh [BUILD_DIR] [SPEAKER_ARGS...]
+set -euo pipefail
+build="$(cd "${1:-build}" && pwd)"
+shift || true
+recorder="$build/quavex-record"
+data="$build/share"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+record() {
+  local name="$1"
+  shift
+  local out="$work/$name"
+  mkdir -p "$out/frames"
+  # Run from the data directory so the logged paths do not depend on the checkout.
+  (cd "$data" && "$recorder" --dir . --wav "$out/audio.wav" --state "$out/state.json" \
+    --log "$out/log.jsonl" --frames "$out/frames" --screenshot "$out/shot.png" \
+    --pages "$out/page" "$@" >"$out/summary.txt")
+  (cd "$out" && find . -type f | LC_ALL=C sort | xargs sha256sum | sed "s|  \./|  $name/|")
+}
+
+# Two whole rounds: the second plays the Block the first round loaded.
+record rounds2 --rounds 2
+# Alt held at the start: the title is skipped.
+record alt --hold 56 --until-ms 12000
+# No cue tones, another pass rate, and a user's key ending the run.
+record quiet --cues-off --pass-rate 60199 --press-key 30000:30
