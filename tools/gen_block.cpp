@@ -1,29 +1,33 @@
+// SPDX-License-Identifier: MIT
 // Usage: gen_block OUTPUT INPUT
 // Turns a readable Block (one line per Accord: a duration name and five note
 // names) into a 145-byte block file: the marker 0xFF, then the five Voices'
 // rows of 24 StaffPositions and the row of 24 DurationCodes.
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "tools/generator.h"
 
 namespace {
 
-constexpr int kColumns = 24;
-constexpr int kVoices = 5;
+using qx::gen::SourceLines;
 
-int Fail(const std::string& where, const std::string& why) {
-  std::fprintf(stderr, "gen_block: %s: %s\n", where.c_str(), why.c_str());
-  return 1;
-}
+constexpr size_t kColumns = 24;
+constexpr size_t kVoices = 5;
+constexpr uint8_t kMarker = 0xFF;
+
+struct Accord {
+  uint8_t duration;        // DurationCode 1..10
+  uint8_t notes[kVoices];  // StaffPositions, 0 for a silent Voice
+};
 
 // 0 when the name is unknown.
-int DurationCode(const std::string& name) {
+uint8_t DurationCode(const std::string& name) {
   static const char* const kNames[] = {"w.", "w", "h.", "h", "q.", "q", "e.", "e", "s.", "s"};
-  for (int code = 1; code <= 10; ++code)
+  for (uint8_t code = 1; code <= 10; ++code)
     if (name == kNames[code - 1]) return code;
   return 0;
 }
@@ -42,40 +46,54 @@ int StaffPosition(const std::string& name) {
   return position >= 1 && position <= 56 ? position : -1;
 }
 
+// One Accord line: the duration word already read, then five notes.
+Accord ReadAccord(const std::string& duration, std::istringstream& words,
+                  const SourceLines& source) {
+  Accord accord{DurationCode(duration), {}};
+  if (accord.duration == 0) source.fail("unknown duration '" + duration + "'");
+  std::string word;
+  for (uint8_t& note : accord.notes) {
+    if (!(words >> word)) source.fail("fewer than five Voices");
+    const int position = StaffPosition(word);
+    if (position < 0) source.fail("note out of range '" + word + "'");
+    note = static_cast<uint8_t>(position);
+  }
+  if (words >> word) source.fail("more than five Voices");
+  return accord;
+}
+
+std::vector<Accord> ReadAccords(SourceLines& source) {
+  std::vector<Accord> accords;
+  std::string text;
+  while (source.next(text)) {
+    std::istringstream words(text);
+    std::string word;
+    if (!(words >> word) || word[0] == '#') continue;
+    if (accords.size() == kColumns) source.fail("more than 24 Accords");
+    accords.push_back(ReadAccord(word, words, source));
+  }
+  return accords;
+}
+
+// The marker, then the Block row by row as the Score keeps it; columns after
+// the last Accord stay empty.
+std::string BuildBlockFile(const std::vector<Accord>& accords) {
+  std::string rows[kVoices + 1];
+  for (std::string& row : rows) row.assign(kColumns, '\0');
+  for (size_t column = 0; column < accords.size(); ++column) {
+    for (size_t voice = 0; voice < kVoices; ++voice)
+      rows[voice][column] = char(accords[column].notes[voice]);
+    rows[kVoices][column] = char(accords[column].duration);
+  }
+  std::string file(1, char(kMarker));
+  for (const std::string& row : rows) file += row;
+  return file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: gen_block OUTPUT INPUT\n");
-    return 2;
-  }
-  std::ifstream in(argv[2]);
-  if (!in) return Fail(argv[2], "cannot read");
-  uint8_t block[6][kColumns] = {};
-  int column = 0;
-  std::string text;
-  for (int number = 1; std::getline(in, text); ++number) {
-    const std::string where = std::string(argv[2]) + ":" + std::to_string(number);
-    std::istringstream line(text);
-    std::string word;
-    if (!(line >> word) || word[0] == '#') continue;
-    if (column == kColumns) return Fail(where, "more than 24 Accords");
-    const int code = DurationCode(word);
-    if (code == 0) return Fail(where, "unknown duration '" + word + "'");
-    for (int voice = 0; voice < kVoices; ++voice) {
-      if (!(line >> word)) return Fail(where, "fewer than five Voices");
-      const int position = StaffPosition(word);
-      if (position < 0) return Fail(where, "note out of range '" + word + "'");
-      block[voice][column] = static_cast<uint8_t>(position);
-    }
-    if (line >> word) return Fail(where, "more than five Voices");
-    block[5][column] = static_cast<uint8_t>(code);
-    ++column;
-  }
-  FILE* out = std::fopen(argv[1], "wb");
-  if (!out) return Fail(argv[1], "cannot write");
-  const uint8_t marker = 0xFF;
-  const bool ok = std::fwrite(&marker, 1, 1, out) == 1 &&
-                  std::fwrite(block, 1, sizeof block, out) == sizeof block;
-  return std::fclose(out) == 0 && ok ? 0 : Fail(argv[1], "write failed");
+  return qx::gen::RunGenerator(argc, argv, "gen_block OUTPUT INPUT", [](SourceLines& source) {
+    return BuildBlockFile(ReadAccords(source));
+  });
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the readable font source into the C++ table kFont8x8.
 // Usage: gen_font OUTPUT.cpp data/font8x8.txt
 //
@@ -13,19 +14,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/generator.h"
+
 namespace {
 
-using Glyph = uint8_t[8];
+using qx::gen::Appendf;
+using qx::gen::SourceLines;
 
-struct Failure {
-  int line;
-  std::string what;
-};
+using Glyph = uint8_t[8];
 
 void Set(Glyph& glyph, int x, int y) { glyph[y] |= uint8_t(0x80 >> x); }
 bool IsSet(const Glyph& glyph, int x, int y) { return (glyph[y] >> (7 - x)) & 1; }
@@ -173,91 +173,89 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
-void Parse(std::istream& in, Glyph (&font)[256]) {
+struct Font {
+  Glyph glyphs[256] = {};
+};
+
+struct GlyphHeader {
+  int code = -1;
+  std::string rule;  // "= RULE", or empty when 8 rows follow
+};
+
+// "code N", "code N = RULE", either with a "; comment".
+GlyphHeader ReadGlyphHeader(const std::string& line, int expected_code, const SourceLines& source) {
+  GlyphHeader header;
+  int used = 0;
+  if (std::sscanf(line.c_str(), "code %d%n", &header.code, &used) != 1)
+    source.fail("expected \"code N\", found \"" + line + "\"");
+  if (header.code != expected_code)
+    source.fail("expected code " + std::to_string(expected_code) + ", found " +
+                std::to_string(header.code));
+  header.rule = Trim(line.substr(size_t(used)));
+  const size_t comment = header.rule.find(';');
+  if (comment != std::string::npos) header.rule = Trim(header.rule.substr(0, comment));
+  return header;
+}
+
+// The 8 rows after a "code N" line.
+void ReadGlyphRows(SourceLines& source, int code, Glyph& glyph) {
   std::string text;
-  int line_number = 0;
+  for (int row = 0; row < 8; ++row) {
+    if (!source.next(text)) source.fail("code " + std::to_string(code) + " has fewer than 8 rows");
+    if (text.size() != 8 || text.find_first_not_of("#.") != std::string::npos)
+      source.fail("row must be 8 of '#' or '.', found \"" + text + "\"");
+    for (int x = 0; x < 8; ++x)
+      if (text[size_t(x)] == '#') Set(glyph, x, row);
+  }
+}
+
+bool Blank(const Glyph& glyph) {
+  for (uint8_t row : glyph)
+    if (row != 0) return false;
+  return true;
+}
+
+Font ReadFont(SourceLines& source) {
+  Font font;
   int next_code = 0;
-  auto next_line = [&](std::string& out) {
-    if (!std::getline(in, out)) return false;
-    ++line_number;
-    if (!out.empty() && out.back() == '\r') out.pop_back();
-    return true;
-  };
-  while (next_line(text)) {
+  std::string text;
+  while (source.next(text)) {
     const std::string line = Trim(text);
     if (line.empty() || line[0] == ';') continue;
-    int code = -1, used = 0;
-    if (std::sscanf(line.c_str(), "code %d%n", &code, &used) != 1)
-      throw Failure{line_number, "expected \"code N\", found \"" + line + "\""};
-    if (code != next_code)
-      throw Failure{line_number, "expected code " + std::to_string(next_code) + ", found " +
-                                     std::to_string(code)};
-    std::string rest = Trim(line.substr(size_t(used)));
-    const size_t comment = rest.find(';');
-    if (comment != std::string::npos) rest = Trim(rest.substr(0, comment));
-    Glyph& glyph = font[code];
-    if (!rest.empty()) {
-      if (rest[0] != '=' || !DrawRule(glyph, Trim(rest.substr(1))))
-        throw Failure{line_number, "bad rule \"" + rest + "\" for code " + std::to_string(code)};
-    } else {
-      for (int row = 0; row < 8; ++row) {
-        if (!next_line(text))
-          throw Failure{line_number, "code " + std::to_string(code) + " has fewer than 8 rows"};
-        if (text.size() != 8 || text.find_first_not_of("#.") != std::string::npos)
-          throw Failure{line_number, "row must be 8 of '#' or '.', found \"" + text + "\""};
-        for (int x = 0; x < 8; ++x)
-          if (text[size_t(x)] == '#') Set(glyph, x, row);
-      }
-    }
+    if (next_code == 256) source.fail("more than 256 glyphs");
+    const int header_line = source.number();
+    const GlyphHeader header = ReadGlyphHeader(line, next_code, source);
+    Glyph& glyph = font.glyphs[header.code];
+    if (header.rule.empty())
+      ReadGlyphRows(source, header.code, glyph);
+    else if (header.rule[0] != '=' || !DrawRule(glyph, Trim(header.rule.substr(1))))
+      source.fail("bad rule \"" + header.rule + "\" for code " + std::to_string(header.code));
+    if (header.code == 0 && !Blank(glyph)) qx::gen::Fail(header_line, "code 0 must be blank");
     ++next_code;
-    if (next_code > 256) throw Failure{line_number, "more than 256 glyphs"};
   }
-  if (next_code != 256)
-    throw Failure{line_number, "only " + std::to_string(next_code) + " glyphs, need 256"};
-  for (int row = 0; row < 8; ++row)
-    if (font[0][row] != 0) throw Failure{0, "code 0 must be blank"};
+  if (next_code != 256) source.fail("only " + std::to_string(next_code) + " glyphs, need 256");
+  return font;
+}
+
+std::string BuildFontSource(const Font& font) {
+  std::string out =
+      "// Generated by gen_font from the font source; do not edit.\n"
+      "#include \"platform/font8x8.h\"\n\nnamespace qx {\n"
+      "const uint8_t kFont8x8[256][8] = {\n";
+  for (int code = 0; code < 256; ++code) {
+    out += "    {";
+    for (int row = 0; row < 8; ++row)
+      Appendf(out, "0x%02X%s", font.glyphs[code][row], row < 7 ? ", " : "");
+    Appendf(out, "},  // %d\n", code);
+  }
+  out += "};\n}  // namespace qx\n";
+  return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: gen_font OUTPUT.cpp FONT.txt\n");
-    return 2;
-  }
-  std::ifstream in(argv[2]);
-  if (!in) {
-    std::fprintf(stderr, "gen_font: cannot read %s\n", argv[2]);
-    return 1;
-  }
-  Glyph font[256] = {};
-  try {
-    Parse(in, font);
-  } catch (const Failure& failure) {
-    std::fprintf(stderr, "%s:%d: %s\n", argv[2], failure.line, failure.what.c_str());
-    return 1;
-  }
-  std::ostringstream out;
-  out << "// Generated by gen_font from the font source; do not edit.\n"
-         "#include \"platform/font8x8.h\"\n\nnamespace qx {\n"
-         "const uint8_t kFont8x8[256][8] = {\n";
-  char cell[8];
-  for (int code = 0; code < 256; ++code) {
-    out << "    {";
-    for (int row = 0; row < 8; ++row) {
-      std::snprintf(cell, sizeof cell, "0x%02X", font[code][row]);
-      out << cell << (row < 7 ? ", " : "");
-    }
-    out << "},  // " << code << "\n";
-  }
-  out << "};\n}  // namespace qx\n";
-  std::ofstream file(argv[1]);
-  file << out.str();
-  file.close();
-  if (!file) {
-    std::fprintf(stderr, "gen_font: cannot write %s\n", argv[1]);
-    std::remove(argv[1]);
-    return 1;
-  }
-  return 0;
+  return qx::gen::RunGenerator(argc, argv, "gen_font OUTPUT.cpp FONT.txt", [](SourceLines& source) {
+    return BuildFontSource(ReadFont(source));
+  });
 }

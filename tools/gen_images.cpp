@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the ASCII-art pictures of the score view into constant images.
 // Usage: gen_images OUTPUT.cpp data/images.txt
 //
@@ -6,16 +7,18 @@
 // rows of WIDTH characters. Every picture the program expects must be there
 // once, with its expected size and only its allowed colours; anything else
 // fails the build, so a mistyped row never reaches the screen.
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tools/generator.h"
+
 namespace {
+
+using qx::gen::Appendf;
+using qx::gen::SourceLines;
 
 struct Expected {
   const char* name;
@@ -46,14 +49,21 @@ struct Image {
   int width = 0;
   int height = 0;
   std::vector<int> pixels;
+  bool complete() const { return int(pixels.size()) == width * height; }
 };
 
-std::string g_source;
+struct ImagesSource {
+  std::map<char, int> legend;
+  std::map<std::string, Image> images;
+};
 
-[[noreturn]] void Fail(int line, const std::string& why) {
-  std::fprintf(stderr, "%s:%d: %s\n", g_source.c_str(), line, why.c_str());
-  std::exit(1);
-}
+// The picture whose rows are being read, and the line of its header.
+struct OpenImage {
+  Image* image = nullptr;
+  const Expected* expected = nullptr;
+  int header_line = 0;
+  bool reading_rows() const { return image != nullptr && !image->complete(); }
+};
 
 const Expected* FindExpected(const std::string& name) {
   for (const Expected& e : kExpected)
@@ -61,100 +71,98 @@ const Expected* FindExpected(const std::string& name) {
   return nullptr;
 }
 
-std::map<std::string, Image> Parse(std::istream& in) {
-  std::map<char, int> legend;
-  std::map<std::string, Image> images;
+// "legend C N": character C stands for colour N.
+void ReadLegend(std::istringstream& words, const SourceLines& source, ImagesSource& images) {
+  std::string symbol;
+  int colour = -1;
+  if (!(words >> symbol >> colour) || symbol.size() != 1 || colour < 0 || colour > 15)
+    source.fail("legend needs one character and a colour 0..15");
+  if (!images.legend.emplace(symbol[0], colour).second) source.fail("character defined twice");
+}
+
+// "image NAME WIDTH HEIGHT": one of the expected pictures, at its size.
+OpenImage ReadImageHeader(std::istringstream& words, const SourceLines& source,
+                          ImagesSource& images) {
+  std::string name;
+  Image image;
+  if (!(words >> name >> image.width >> image.height)) source.fail("image NAME WIDTH HEIGHT");
+  const Expected* expected = FindExpected(name);
+  if (expected == nullptr) source.fail("unknown image " + name);
+  if (image.width != expected->width || image.height != expected->height)
+    source.fail(name + " must be " + std::to_string(expected->width) + " x " +
+                std::to_string(expected->height));
+  if (images.images.count(name)) source.fail(name + " drawn twice");
+  return {&images.images.emplace(name, image).first->second, expected, source.number()};
+}
+
+void ReadRow(const std::string& text, const SourceLines& source, const ImagesSource& images,
+             OpenImage& open) {
+  if (int(text.size()) != open.image->width)
+    source.fail("row of " + std::to_string(text.size()) + " characters, expected " +
+                std::to_string(open.image->width));
+  for (char c : text) {
+    const auto it = images.legend.find(c);
+    if (it == images.legend.end())
+      source.fail(std::string("character '") + c + "' not in the legend");
+    if (it->second != 0 && !open.expected->colours.count(it->second))
+      source.fail("colour " + std::to_string(it->second) + " not allowed in " +
+                  open.expected->name);
+    open.image->pixels.push_back(it->second);
+  }
+}
+
+ImagesSource ReadImages(SourceLines& source) {
+  ImagesSource images;
+  OpenImage open;
   std::string text;
-  int line = 0;
-  Image* current = nullptr;
-  const Expected* expected = nullptr;
-  int header_line = 0;
-  while (std::getline(in, text)) {
-    ++line;
-    if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (current != nullptr && int(current->pixels.size()) < current->width * current->height) {
-      if (int(text.size()) != current->width)
-        Fail(line, "row of " + std::to_string(text.size()) + " characters, expected " +
-                       std::to_string(current->width));
-      for (char c : text) {
-        auto it = legend.find(c);
-        if (it == legend.end()) Fail(line, std::string("character '") + c + "' not in the legend");
-        if (it->second != 0 && !expected->colours.count(it->second))
-          Fail(line, "colour " + std::to_string(it->second) + " not allowed in " + expected->name);
-        current->pixels.push_back(it->second);
-      }
+  while (source.next(text)) {
+    if (open.reading_rows()) {
+      ReadRow(text, source, images, open);
       continue;
     }
     if (text.empty() || text[0] == '#') continue;
     std::istringstream words(text);
     std::string keyword;
     words >> keyword;
-    if (keyword == "legend") {
-      std::string symbol;
-      int colour = -1;
-      if (!(words >> symbol >> colour) || symbol.size() != 1 || colour < 0 || colour > 15)
-        Fail(line, "legend needs one character and a colour 0..15");
-      if (!legend.emplace(symbol[0], colour).second) Fail(line, "character defined twice");
-    } else if (keyword == "image") {
-      std::string name;
-      Image image;
-      if (!(words >> name >> image.width >> image.height)) Fail(line, "image NAME WIDTH HEIGHT");
-      expected = FindExpected(name);
-      if (expected == nullptr) Fail(line, "unknown image " + name);
-      if (image.width != expected->width || image.height != expected->height)
-        Fail(line, name + " must be " + std::to_string(expected->width) + " x " +
-                       std::to_string(expected->height));
-      if (images.count(name)) Fail(line, name + " drawn twice");
-      current = &images.emplace(name, image).first->second;
-      header_line = line;
-    } else {
-      Fail(line, "expected 'legend' or 'image', got '" + keyword + "'");
-    }
+    if (keyword == "legend")
+      ReadLegend(words, source, images);
+    else if (keyword == "image")
+      open = ReadImageHeader(words, source, images);
+    else
+      source.fail("expected 'legend' or 'image', got '" + keyword + "'");
   }
-  if (current != nullptr && int(current->pixels.size()) < current->width * current->height)
-    Fail(header_line, "image ends early");
+  if (open.reading_rows()) qx::gen::Fail(open.header_line, "image ends early");
   for (const Expected& e : kExpected)
-    if (!images.count(e.name)) Fail(line, std::string("missing image ") + e.name);
+    if (!images.images.count(e.name)) source.fail(std::string("missing image ") + e.name);
   return images;
 }
 
-void Emit(FILE* out, const std::map<std::string, Image>& images) {
-  std::fprintf(out, "// Generated by gen_images from data/images.txt; do not edit.\n");
-  std::fprintf(out, "#include \"screen/images.h\"\n\nnamespace qx {\nnamespace {\n");
+std::string BuildImagesSource(const ImagesSource& source) {
+  std::string out;
+  Appendf(out, "// Generated by gen_images from data/images.txt; do not edit.\n");
+  Appendf(out, "#include \"screen/images.h\"\n\nnamespace qx {\nnamespace {\n");
   for (const Expected& e : kExpected) {
-    const Image& image = images.at(e.name);
-    std::fprintf(out, "constexpr uint8_t k%sPixels[%d] = {", e.name, image.width * image.height);
+    const Image& image = source.images.at(e.name);
+    Appendf(out, "constexpr uint8_t k%sPixels[%d] = {", e.name, image.width * image.height);
     for (size_t i = 0; i < image.pixels.size(); ++i)
-      std::fprintf(out, "%s%d,", i % image.width == 0 ? "\n    " : "", image.pixels[i]);
-    std::fprintf(out, "\n};\n");
+      Appendf(out, "%s%d,", i % size_t(image.width) == 0 ? "\n    " : "", image.pixels[i]);
+    Appendf(out, "\n};\n");
   }
-  std::fprintf(out, "}  // namespace\n\n");
+  Appendf(out, "}  // namespace\n\n");
   for (const Expected& e : kExpected) {
     if (std::string(e.name).rfind("VoiceMarker", 0) == 0) continue;
-    std::fprintf(out, "const ImageView %s{%d, %d, k%sPixels};\n", e.name, e.width, e.height,
-                 e.name);
+    Appendf(out, "const ImageView %s{%d, %d, k%sPixels};\n", e.name, e.width, e.height, e.name);
   }
-  std::fprintf(out, "const ImageView VoiceMarkerImages[6] = {\n    {0, 0, nullptr},\n");
-  for (int v = 1; v <= 5; ++v) std::fprintf(out, "    {8, 9, kVoiceMarker%dImagePixels},\n", v);
-  std::fprintf(out, "};\n\n}  // namespace qx\n");
+  Appendf(out, "const ImageView VoiceMarkerImages[6] = {\n    {0, 0, nullptr},\n");
+  for (int v = 1; v <= 5; ++v) Appendf(out, "    {8, 9, kVoiceMarker%dImagePixels},\n", v);
+  Appendf(out, "};\n\n}  // namespace qx\n");
+  return out;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: gen_images OUTPUT.cpp data/images.txt\n");
-    return 2;
-  }
-  g_source = argv[2];
-  std::ifstream in(argv[2]);
-  if (!in) Fail(0, "cannot open");
-  const std::map<std::string, Image> images = Parse(in);
-  FILE* out = std::fopen(argv[1], "w");
-  if (out == nullptr) {
-    std::fprintf(stderr, "cannot write %s\n", argv[1]);
-    return 1;
-  }
-  Emit(out, images);
-  return std::fclose(out) == 0 ? 0 : 1;
+  return qx::gen::RunGenerator(
+      argc, argv, "gen_images OUTPUT.cpp data/images.txt",
+      [](SourceLines& source) { return BuildImagesSource(ReadImages(source)); });
 }

@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: MIT
+// What every data generator shares. A generator reads a readable source from
+// data/ into plain data, builds its output from that, and writes it:
+//   tool OUTPUT SOURCE
+// It fails in one way: a line "SOURCE:LINE: what is wrong" on standard error,
+// exit status 1, and no output file (a stale one from an earlier run is
+// removed too, so nothing half-made or out of date is left for the build).
+#pragma once
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
+
+namespace qx::gen {
+
+// A fault in the source: the line it is on (0 for the file as a whole) and
+// what is wrong there.
+struct SourceError {
+  int line;
+  std::string what;
+};
+
+[[noreturn]] inline void Fail(int line, std::string what) {
+  throw SourceError{line, std::move(what)};
+}
+
+// The source, one line at a time, with the number of the line last read.
+class SourceLines {
+ public:
+  explicit SourceLines(const std::string& path) : in_(path, std::ios::binary) {
+    if (!in_) Fail(0, "cannot read");
+  }
+
+  // The next line without its line end (LF or CR LF); false at the end.
+  bool next(std::string& text) {
+    if (!std::getline(in_, text)) {
+      if (in_.bad()) Fail(number_, "read error");
+      return false;
+    }
+    ++number_;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return true;
+  }
+
+  // The number of the line last read; at the end, the last line's.
+  int number() const { return number_; }
+  [[noreturn]] void fail(std::string what) const { Fail(number_, std::move(what)); }
+
+ private:
+  std::ifstream in_;
+  int number_ = 0;
+};
+
+// printf onto the end of a string.
+[[gnu::format(printf, 2, 3)]] inline void Appendf(std::string& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (length > 0) {
+    const size_t end = out.size();
+    out.resize(end + size_t(length) + 1);
+    std::vsnprintf(out.data() + end, size_t(length) + 1, format, again);
+    out.resize(end + size_t(length));
+  }
+  va_end(again);
+}
+
+// Writes the output whole or not at all: into a temporary file beside it,
+// renamed over it only when every write succeeded.
+inline bool WriteOutput(const std::string& path, const std::string& bytes) {
+  const std::string partial = path + ".partial";
+  int error = 0;  // the errno of the first step that failed
+  auto step = [&error](bool done) {
+    if (!done && error == 0) error = errno != 0 ? errno : EIO;
+  };
+  errno = 0;
+  FILE* file = std::fopen(partial.c_str(), "wb");
+  step(file != nullptr);
+  if (file != nullptr) {
+    step(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    step(std::fclose(file) == 0);
+    if (error == 0) step(std::rename(partial.c_str(), path.c_str()) == 0);
+  }
+  if (error == 0) return true;
+  std::fprintf(stderr, "%s: cannot write: %s\n", path.c_str(), std::strerror(error));
+  std::remove(partial.c_str());
+  return false;
+}
+
+// A generator's main: `generate` reads the source and returns the output's
+// bytes, or throws SourceError.
+template <typename Generate>
+int RunGenerator(int argc, char** argv, const char* usage, Generate generate) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s\n", usage);
+    return 2;
+  }
+  const std::string output = argv[1], source = argv[2];
+  try {
+    SourceLines lines(source);
+    if (WriteOutput(output, generate(lines))) return 0;
+  } catch (const SourceError& error) {
+    if (error.line > 0)
+      std::fprintf(stderr, "%s:%d: %s\n", source.c_str(), error.line, error.what.c_str());
+    else
+      std::fprintf(stderr, "%s: %s\n", source.c_str(), error.what.c_str());
+  }
+  std::remove(output.c_str());
+  return 1;
+}
+
+}  // namespace qx::gen
