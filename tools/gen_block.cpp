@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "files/block_file.h"
 #include "tools/generator.h"
 
 namespace {
@@ -17,7 +18,7 @@ using qx::gen::SourceLines;
 
 constexpr size_t kColumns = 24;
 constexpr size_t kVoices = 5;
-constexpr uint8_t kMarker = 0xFF;
+static_assert(qx::kBlockFileSize == 1 + (kVoices + 1) * kColumns);
 
 struct Accord {
   uint8_t duration;        // DurationCode 1..10
@@ -85,7 +86,7 @@ std::string BuildBlockFile(const std::vector<Accord>& accords) {
       rows[voice][column] = char(accords[column].notes[voice]);
     rows[kVoices][column] = char(accords[column].duration);
   }
-  std::string file(1, char(kMarker));
+  std::string file(1, char(qx::kBlockFileMarker));
   for (const std::string& row : rows) file += row;
   return file;
 }

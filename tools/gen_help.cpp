@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/help_file.h"
 #include "tools/generator.h"
 
 namespace {
@@ -15,8 +16,8 @@ namespace {
 using qx::gen::SourceLines;
 
 constexpr size_t kPaletteBytes = 16 * 3;
-constexpr size_t kMaxLines = 24;
-constexpr size_t kMaxColumns = 80;
+constexpr size_t kMaxLines = qx::kHelpPageLines;
+constexpr size_t kMaxColumns = qx::kHelpLineColumns;
 
 struct PageLine {
   int source_line;
