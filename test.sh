@@ -7,6 +7,9 @@ source scripts/deps.sh
 qx_install_missing "${qx_packages[@]}" "${qx_test_packages[@]}"
 jobs="$(nproc)"
 
+# The layering of the source folders (platform/ at the bottom, shell/ at the top).
+scripts/include_graph.sh
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs")

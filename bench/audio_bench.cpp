@@ -4,8 +4,9 @@
 #include <ctime>
 
 #include "platform/audio_renderer.h"
-#include "shell/quavex.h"
+#include "platform/machine.h"
 #include "sound/mixer.h"
+#include "sound/sound_state.h"
 #include "tests/audio_analysis.h"
 #include "tests/support/harness.h"
 
@@ -24,12 +25,12 @@ void Throughput(int pass_rate) {
   qx::test::Harness h(QX_DATA_DIR, pass_rate);
   Counter counter;
   h.host.on_audio(&Counter::Take, &counter);
-  h.q().Tempo = 4056;
+  h.q().sound.Tempo = 4056;
   const double start = CpuSeconds();
   for (int i = 0; i < 20; ++i) qx::MixVoices(h.q(), 1437, 2153, 2874, 4306, 5748, 48);
   h.m().audio().finish();
   const double cpu = CpuSeconds() - start;
-  const double audio_s = double(counter.samples) / qx::AudioRenderer::kOutputRate;
+  const double audio_s = double(counter.samples) / qx::Machine::kAudioRate;
   std::printf("R %d: five-voice Accord, %.1f s of audio in %.3f s CPU: %.0f s audio per CPU s\n",
               pass_rate, audio_s, cpu, audio_s / cpu);
 }
@@ -41,7 +42,7 @@ void AliasFloor(int pass_rate) {
   h.m().audio().set_slot_tap(&qx::test::SlotCapture::Take, &slots);
   h.m().pause_ms(10);
   const uint64_t first_tick = h.m().now_ticks();
-  h.q().Tempo = 4056;
+  h.q().sound.Tempo = 4056;
   qx::MixVoices(h.q(), 1437, 2153, 2874, 4306, 5748, 30);
   h.m().pause_ms(100);
   h.m().audio().finish();

@@ -4,19 +4,22 @@
 
 #include <cstring>
 
+#include "core/file_names.h"
+#include "core/program.h"
 #include "files/file_name_entry.h"
+#include "files/files_state.h"
 #include "files/menus.h"
+#include "score/score_model.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
-#include "shell/quavex.h"
 #include "sound/pitch.h"
 
 namespace qx {
 namespace {
 
-static_assert(kBlockFileSize == 1 + sizeof(Quavex::score[0]));
+static_assert(kBlockFileSize == 1 + sizeof(ScoreState::Score[0]));
 
 // Reads up to kBlockFileSize bytes; -1 on a read error.
 long ReadBlockBytes(Machine& m, int handle, uint8_t* bytes) {
@@ -59,14 +62,13 @@ void ClosingCue(Quavex& q) {
 enum class Attempt { Done, AskAgain };
 
 Attempt TryLoad(Quavex& q) {
-  if (!FileNameEntry(q, "snd")) return Attempt::Done;
+  if (!FileNameEntry(q, kBlockFileExtension)) return Attempt::Done;
   if (!ConfirmUnsaved(q)) return Attempt::Done;
-  char file_name[sizeof q.CurrentFileName + 4];
-  std::strcpy(file_name, q.CurrentFileName);
-  std::strcat(file_name, ".snd");
+  char file_name[kFileNameWithExtension];
+  NameWithExtension(q, kBlockFileExtension, file_name);
   const int handle = q.m.open_file(file_name);
   if (handle < 0) {
-    std::memset(q.score[q.CurrentBlock - 1], 0, sizeof q.score[0]);
+    std::memset(q.score.Score[q.score.CurrentBlock - 1], 0, sizeof q.score.Score[0]);
     RedrawLoadedBlock(q, false);
     return Attempt::Done;
   }
@@ -76,7 +78,7 @@ Attempt TryLoad(Quavex& q) {
   const long got = ReadBlockBytes(q.m, handle, bytes);
   q.m.close_file(handle);
   if (got >= 0 && CheckBlockFile(bytes, size_t(got)) == BlockFileCheck::Good) {
-    std::memcpy(q.score[q.CurrentBlock - 1], bytes + 1, sizeof q.score[0]);
+    std::memcpy(q.score.Score[q.score.CurrentBlock - 1], bytes + 1, sizeof q.score.Score[0]);
     RedrawLoadedBlock(q, true);
     CueTone(q, 1000);
     q.m.pause_ms(150);

@@ -1,13 +1,12 @@
 // The check of a block file's bytes, apart from everything that loads it.
 #include "files/block_file.h"
+#include "score/score_model.h"
 
 namespace qx {
 namespace {
 
-constexpr int kPitchCells = 5 * 24;
-constexpr int kCells = 6 * 24;
-constexpr uint8_t kHighestStaffPosition = 56;
-constexpr uint8_t kHighestDurationCode = 10;
+constexpr int kPitchCells = kVoices * kColumns;
+constexpr int kCells = kRows * kColumns;
 
 }  // namespace
 
@@ -19,7 +18,7 @@ BlockFileCheck CheckBlockFile(const uint8_t* bytes, size_t length) {
   for (int i = 0; i < kPitchCells; ++i)
     if (cells[i] > kHighestStaffPosition) return BlockFileCheck::OutOfRange;
   for (int i = kPitchCells; i < kCells; ++i)
-    if (cells[i] > kHighestDurationCode) return BlockFileCheck::OutOfRange;
+    if (cells[i] > kShortestDuration) return BlockFileCheck::OutOfRange;
   return BlockFileCheck::Good;
 }
 

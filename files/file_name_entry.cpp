@@ -3,11 +3,12 @@
 
 #include <cstring>
 
+#include "core/keys.h"
+#include "core/program.h"
+#include "files/files_state.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
 #include "screen/panels.h"
-#include "shell/key_reader.h"
-#include "shell/quavex.h"
 #include "sound/pitch.h"
 
 namespace qx {
@@ -18,7 +19,7 @@ using keys::kEnter;
 using keys::kEsc;
 constexpr int kNameX = 148;
 constexpr int kComponentLimit = 8;
-constexpr size_t kNameCapacity = sizeof(Quavex::CurrentFileName) - 1;  // 255
+constexpr size_t kNameCapacity = sizeof(FilesState::CurrentFileName) - 1;  // 255
 
 constexpr const char* kReservedNames[] = {"con",  "prn",  "aux",  "clock", "com1", "com2",
                                           "com3", "com4", "lpt1", "lpt2",  "lpt3"};
@@ -53,7 +54,9 @@ int ComponentLength(const char* name, size_t length) {
   return int(length - start);
 }
 
-char LastCharacter(const Entry& e) { return e.length ? e.q.CurrentFileName[e.length - 1] : 0; }
+char LastCharacter(const Entry& e) {
+  return e.length ? e.q.files.CurrentFileName[e.length - 1] : 0;
+}
 
 void FillLine(Quavex& q, int x1, int x2) {
   q.m.set_fill_style(1, 1);
@@ -89,7 +92,7 @@ Verdict Decide(const Entry& e, uint8_t k) {
 }
 
 void Append(Entry& e, uint8_t k) {
-  char* name = e.q.CurrentFileName;
+  char* name = e.q.files.CurrentFileName;
   const bool replaces = e.first_key;
   if (replaces) {
     FillLine(e.q, 146, kScreenWidth - 1);
@@ -114,7 +117,7 @@ void Append(Entry& e, uint8_t k) {
 
 void DeleteLast(Entry& e) {
   if (e.length == 0) return;
-  char* name = e.q.CurrentFileName;
+  char* name = e.q.files.CurrentFileName;
   if (name[e.length - 1] == ':') e.drive = false;
   name[--e.length] = 0;
   e.x -= 8;
@@ -125,24 +128,31 @@ void DeleteLast(Entry& e) {
 
 void MarkReservedName(Quavex& q) {
   for (const char* reserved : kReservedNames)
-    if (std::strcmp(q.CurrentFileName, reserved) == 0) {
-      std::strcat(q.CurrentFileName, "#");
+    if (std::strcmp(q.files.CurrentFileName, reserved) == 0) {
+      std::strcat(q.files.CurrentFileName, "#");
       return;
     }
 }
 
 }  // namespace
 
+void NameWithExtension(const Quavex& q, const char* extension,
+                       char (&file_name)[kFileNameWithExtension]) {
+  std::strcpy(file_name, q.files.CurrentFileName);
+  std::strcat(file_name, ".");
+  std::strncat(file_name, extension, 3);
+}
+
 bool FileNameEntry(Quavex& q, const char* extension) {
-  q.CurrentFileName[kNameCapacity] = 0;
-  const size_t length = std::strlen(q.CurrentFileName);
+  q.files.CurrentFileName[kNameCapacity] = 0;
+  const size_t length = std::strlen(q.files.CurrentFileName);
   Entry e{q, extension, length, kNameX + 8 * int(length),
-          ComponentLength(q.CurrentFileName, length)};
+          ComponentLength(q.files.CurrentFileName, length)};
 
   ShowMessage(q, msg::kFileNamePrompt, 2, 1);
   q.m.set_fill_style(1, 1);
   q.m.bar(141, 11, 210, 34);  // the FileNameBox stays empty meanwhile
-  DrawText(q, kNameX, q.CurrentFileName);
+  DrawText(q, kNameX, q.files.CurrentFileName);
   DrawExtensionAndCursor(e);
 
   uint8_t k = 0;
@@ -163,7 +173,7 @@ bool FileNameEntry(Quavex& q, const char* extension) {
     if (k == kEnter || k == kEsc) break;
   }
   MarkReservedName(q);
-  DrawFileName(q);
+  DrawFileName(q, q.files.CurrentFileName);
   return k == kEnter;
 }
 

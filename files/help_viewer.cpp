@@ -2,19 +2,20 @@
 // screen on the work page, shown below the split line, and waits for a key.
 #include "files/help_viewer.h"
 
+#include "core/file_names.h"
+#include "core/program.h"
 #include "files/help_file.h"
 #include "platform/graphics_types.h"
 #include "screen/display_layer.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
+#include "screen/screen_state.h"
 #include "screen/startup.h"
-#include "shell/quavex.h"
 #include "sound/pitch.h"
 
 namespace qx {
 namespace {
 
-constexpr const char* kHelpFile = "qvx.hlp";
 constexpr int kWaitPasses = 3000;
 
 struct OpenFile {
@@ -41,7 +42,7 @@ void WriteLine(void* context, const uint8_t* text, int length) {
 // Writes page n from line position y on; the lines shown, or -1 when the
 // file cannot be opened or read or has fewer than n markers.
 int WritePage(Quavex& q, int n, int& y) {
-  OpenFile file{q.m, q.m.open_file(kHelpFile)};
+  OpenFile file{q.m, q.m.open_file(kHelpFileName)};
   if (file.handle < 0) return -1;
   Panel panel{q, y};
   const int shown = ReadHelpPage(ReadOpenFile, &file, n, WriteLine, &panel);
@@ -69,7 +70,7 @@ void HelpViewer(Quavex& q) {
   q.m.set_active_page(0);
   SetSplitLine(q, 349);
   FillPage(q, 0, 0, kScreenWidth - 1, kScreenHeight - 1);
-  q.TextPage = 0;
+  q.screen.TextPage = 0;
   StopTone(q);
   int lines = WritePage(q, q.HelpContext, y);
   if (lines < 0) {
@@ -79,14 +80,14 @@ void HelpViewer(Quavex& q) {
     y = 20;
     lines = 0;
   }
-  q.m.events().help_page(q.HelpContext, lines);
+  q.events.help_page(q.HelpContext, lines);
 
   const int steps = (y + 10) / 4;
   for (int i = 1; i <= steps; ++i) SetSplitLine(q, uint16_t(351 - 4 * i));
   WriteText(q, 58, 1, msg::kPressAnyKey, 3, 1);
 
   uint8_t kept[3];
-  for (int c = 0; c < 3; ++c) kept[c] = q.WorkingPalette[3][c];
+  for (int c = 0; c < 3; ++c) kept[c] = q.screen.WorkingPalette[3][c];
   int blink = 11;
   q.m.set_active_page(1);
   q.m.put_image(0, 1, strip, PutMode::Copy);
@@ -96,17 +97,17 @@ void HelpViewer(Quavex& q) {
     q.m.pause_ms(5);
     if (q.m.key_waiting()) break;
     if (blink % 40 == 0 || blink % 40 == 10)
-      for (uint8_t& component : q.WorkingPalette[3]) component ^= 1;
+      for (uint8_t& component : q.screen.WorkingPalette[3]) component ^= 1;
     SetPaletteRegister(q, 3, 3);
   }
   while (q.m.key_waiting()) q.m.read_key();
-  for (int c = 0; c < 3; ++c) q.WorkingPalette[3][c] = kept[c];
+  for (int c = 0; c < 3; ++c) q.screen.WorkingPalette[3][c] = kept[c];
   SetPaletteRegister(q, 3, 3);
 
   for (int i = steps; i >= 1; --i) SetSplitLine(q, uint16_t(351 - 4 * i));
   SetSplitLine(q, 349);
   q.m.set_active_page(1);
-  q.TextPage = 1;
+  q.screen.TextPage = 1;
 }
 
 }  // namespace qx

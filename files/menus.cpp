@@ -5,14 +5,17 @@
 
 #include <cstring>
 
+#include "core/file_names.h"
+#include "core/keys.h"
+#include "core/program.h"
+#include "core/program_end.h"
 #include "files/block_file.h"
 #include "files/file_name_entry.h"
+#include "files/files_state.h"
 #include "score/accord_copy.h"
+#include "score/score_model.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
-#include "shell/key_reader.h"
-#include "shell/program.h"
-#include "shell/quavex.h"
 #include "sound/pitch.h"
 
 namespace qx {
@@ -89,10 +92,9 @@ bool Accepted(const Menu& menu, uint8_t k) {
 }
 
 void SavePascal(Quavex& q) {
-  if (!FileNameEntry(q, "pas")) return;
-  char file_name[sizeof q.CurrentFileName + 4];
-  std::strcpy(file_name, q.CurrentFileName);
-  std::strcat(file_name, ".pas");
+  if (!FileNameEntry(q, kPascalFileExtension)) return;
+  char file_name[kFileNameWithExtension];
+  NameWithExtension(q, kPascalFileExtension, file_name);
   ConfirmOverwrite(q, file_name);  // the answer changes nothing: no file is written
 }
 
@@ -132,7 +134,7 @@ void RunMenu(Quavex& q, const Menu& menu) {
     if (k == kRight) item = item == menu.movable_items ? 1 : item + 1;
     if (!Accepted(menu, k)) continue;
     if (const int hot = HotkeyItem(menu, k); hot != 0) {
-      if (!menu.items[hot - 1].shares_down_code || q.KeyDownTable[kDown] == 0) item = hot;
+      if (!menu.items[hot - 1].shares_down_code || q.KeyDownTable[scan::kDown] == 0) item = hot;
     }
     if (k == kEsc || k == kUp) return;
     Act(q, menu.items[item - 1].action);
@@ -191,7 +193,7 @@ void SaveMenu(Quavex& q) { RunMenu(q, kSaveMenu); }
 void LoadMenu(Quavex& q) { RunMenu(q, kLoadMenu); }
 
 bool ConfirmUnsaved(Quavex& q) {
-  if (q.ScoreSaved) return true;
+  if (q.score.ScoreSaved) return true;
   return AskYesNo(q, {7, msg::kUnsavedQuestion, 31, 34, 36, 39});
 }
 
@@ -200,12 +202,12 @@ bool ConfirmOverwrite(Quavex& q, const char* file_name) {
   if (!q.m.file_accepts_writing(file_name)) return true;
   // The line shows the name as typed; a long name is cut at the line's end.
   constexpr size_t kLineColumns = 80;
-  char line[sizeof q.CurrentFileName + 32];
+  char line[sizeof q.files.CurrentFileName + 32];
   std::strcpy(line, msg::kOverwritePrefix);
-  std::strcat(line, q.CurrentFileName);
+  std::strcat(line, q.files.CurrentFileName);
   std::strcat(line, msg::kOverwriteSuffix);
   line[kLineColumns] = 0;
-  const size_t name_length = std::strlen(q.CurrentFileName);
+  const size_t name_length = std::strlen(q.files.CurrentFileName);
   const int L = int(name_length);
   return AskYesNo(q, {6, line, L + 17, L + 20, L + 22, L + 25});
 }

@@ -12,13 +12,15 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/machine.h"
 
 namespace qx {
 
 namespace {
 constexpr uint8_t kGateBit = 0x01;  // port 0x61: tone generator channel 2 gate
 constexpr uint8_t kDataBit = 0x02;  // port 0x61: speaker data
-constexpr uint64_t kPitClock = 1193181;
+constexpr uint64_t kPitClock = Machine::kPitClock;
+constexpr int kOutputRate = Machine::kAudioRate;
 
 // The band kept and the band stopped; the stop edge sits at the output's
 // Nyquist frequency, so no input above it folds back at all.
@@ -124,7 +126,7 @@ __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize"))) fl
 }
 }  // namespace
 
-AudioRenderer::AudioRenderer(int pass_rate) : impl_(new Impl) {
+AudioRenderer::AudioRenderer(int pass_rate) : impl_(std::make_unique<Impl>()) {
   Impl& s = *impl_;
   s.ticks_per_second = 5ull * uint64_t(pass_rate);
   s.design();
@@ -137,7 +139,7 @@ AudioRenderer::AudioRenderer(int pass_rate) : impl_(new Impl) {
   s.cone_coefficient = float(1.0 - std::exp(-2.0 * M_PI * kConeHz / kOutputRate));
 }
 
-AudioRenderer::~AudioRenderer() { delete impl_; }
+AudioRenderer::~AudioRenderer() = default;
 
 void AudioRenderer::emit_samples() {
   Impl& s = *impl_;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace qx {
 
@@ -13,7 +14,6 @@ class Host;
 
 class AudioRenderer {
  public:
-  static constexpr int kOutputRate = 48000;
   static constexpr int kSlotChunk = 4096;
   // Level 1 of the speaker before the DC blocker (headroom for the edges).
   static constexpr float kHighLevel = 0.5f;
@@ -21,7 +21,7 @@ class AudioRenderer {
   static constexpr double kConeHz = 10000.0;   // one-pole low-pass corner
 
   explicit AudioRenderer(int pass_rate);
-  ~AudioRenderer();
+  ~AudioRenderer();  // where Impl is complete
   AudioRenderer(const AudioRenderer&) = delete;
   AudioRenderer& operator=(const AudioRenderer&) = delete;
 
@@ -57,7 +57,7 @@ class AudioRenderer {
   void compact_history();
   void emit_samples();
   void deliver();
-  Impl* impl_ = nullptr;  // resampler state, set up once
+  std::unique_ptr<Impl> impl_;  // resampler state, set up once
   Host* output_ = nullptr;
   SlotTap slot_tap_ = nullptr;
   void* slot_tap_context_ = nullptr;

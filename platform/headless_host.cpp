@@ -6,13 +6,9 @@
 
 namespace qx {
 
-namespace {
-constexpr uint8_t kBreakBit = 0x80;
-}
-
 void HeadlessHost::schedule_key(double press_ms, double release_ms, uint8_t scan_code) {
   add_event(press_ms, uint8_t(scan_code & 127));
-  add_event(release_ms, uint8_t(scan_code | kBreakBit));
+  add_event(release_ms, uint8_t(scan_code | Machine::kKeyReleaseBit));
 }
 
 void HeadlessHost::hold_key(uint8_t scan_code) { add_event(0, uint8_t(scan_code & 127)); }

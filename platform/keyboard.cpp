@@ -6,8 +6,6 @@ namespace qx {
 
 namespace {
 
-constexpr uint8_t kBreakBit = 0x80;
-
 // Keys that only change the shift states; the system buffers nothing for them.
 bool ShiftStateKey(uint8_t scan) {
   switch (scan) {
@@ -49,7 +47,7 @@ void Machine::key_event(uint8_t scan_code) {
 void Machine::deliver_key(uint8_t scan) {
   port60_ = scan;
   const uint8_t key = scan & 127;
-  const bool release = (scan & kBreakBit) != 0;
+  const bool release = (scan & kKeyReleaseBit) != 0;
   down_[key] = !release;
   if (keyboard_hook_) keyboard_hook_(keyboard_context_);
   // The system's own handler, which the hook passes the interrupt on to.
@@ -69,7 +67,7 @@ uint16_t Machine::read_key() {
 
 void Machine::release_all_keys() {
   for (int key = 1; key < 128; ++key)
-    if (down_[key]) key_event(uint8_t(key | kBreakBit));
+    if (down_[key]) key_event(uint8_t(key | kKeyReleaseBit));
 }
 
 // A key held down before the hook was installed is seen by the program all

@@ -10,15 +10,14 @@ namespace qx {
 namespace {
 constexpr uint64_t kNever = ~0ull;
 constexpr uint64_t kPitClocksPerTimerTick = 65536;  // channel 0 at its slowest rate
-constexpr int kFramesPerSecond = 70;
-
 // The frame a tick lies in: the largest n with n * tps / 70 <= tick.
+
 uint64_t FrameOf(uint64_t tick, uint64_t ticks_per_second) {
-  return (uint64_t(kFramesPerSecond) * (tick + 1) - 1) / ticks_per_second;
+  return (uint64_t(Machine::kFramesPerSecond) * (tick + 1) - 1) / ticks_per_second;
 }
 }  // namespace
 
-Machine::Machine(const MachineConfig& config, Host& host, EventSink& events)
+Machine::Machine(const MachineConfig& config, Host& host, MachineEvents& events)
     : config_(config), host_(host), events_(events), audio_(config.pass_rate) {
   audio_.set_output(&host);
   // The first tick at or after the limit, so a wait of exactly that many ms
@@ -61,6 +60,10 @@ void Machine::advance_to(uint64_t target) {
     const uint64_t boundary = frame_ticks(frame_index() + 1);
     if (target > ticks_) ticks_ = target < boundary ? target : boundary;
     process_due();
+    if (close_ == Close::Requested) {
+      close_ = Close::Thrown;
+      throw HostClosed{};
+    }
   } while (ticks_ < target);
   if (limit) throw RecordingLimit{};
 }
@@ -71,6 +74,10 @@ void Machine::stop_at_limit() {
 }
 
 void Machine::sync() { process_due(); }
+
+void Machine::request_close() {
+  if (close_ == Close::None) close_ = Close::Requested;
+}
 
 void Machine::process_due() {
   fire_timer_ticks();
@@ -170,10 +177,10 @@ void Machine::remove_tick_hook() {
 }
 
 void Machine::spend_counting_pass() {
-  // One counting pass costs 1/8 of a mixer pass, which is five slots.
+  // One counting pass costs five eighths of a slot.
   counting_fraction_ += 5;
-  ticks_ += counting_fraction_ / kCountingPassesPerMixerPass;
-  counting_fraction_ %= kCountingPassesPerMixerPass;
+  ticks_ += counting_fraction_ / kCountingPassesPerFiveSlots;
+  counting_fraction_ %= kCountingPassesPerFiveSlots;
   if (ticks_ >= next_event_tick()) advance_to(ticks_);
 }
 

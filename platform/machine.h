@@ -8,43 +8,45 @@
 #include <cstdint>
 
 #include "platform/audio_renderer.h"
-#include "platform/event_sink.h"
 #include "platform/graphics_types.h"
+#include "platform/machine_events.h"
 
 namespace qx {
 
 class Host;
 
 struct MachineConfig {
-  int pass_rate = 60200;       // mixer passes per second (R)
+  // The processor's speed: passes per second (R) of a loop of five speaker writes.
+  int pass_rate = 60200;
   const char* data_dir = ".";  // where DOS file names are looked up
   int arg_count = 0;           // command-line arguments of the program
   int64_t stop_at_ms = -1;     // first wait reaching this time throws RecordingLimit
 };
 
-// The program ended (Exit item, UserStop, window closed, failure). Unwinds to
-// the runner, which gives the display back and returns exit_code.
-struct ProgramEnd {
-  int exit_code;
-  const char* how;  // "user_stop", "exit_item", "window_closed", "failure"
-};
-
 // A recorder limit was reached: the run stops cleanly, not a program end.
 struct RecordingLimit {};
+
+// The host closed (its window was closed): thrown once, at the first wait
+// after the host asked for it.
+struct HostClosed {};
 
 class Machine {
  public:
   static constexpr int kPageBytes = 32768;            // per plane
   static constexpr int kPagePixels = kPageBytes * 8;  // 409.6 lines of 640
-  static constexpr int kPitClock = 1193181;
+  static constexpr int kPitClock = 1193181;           // the timer chip's input clock, Hz
+  static constexpr int kFramesPerSecond = 70;         // the 350-line mode's refresh
+  static constexpr int kAudioRate = 48000;            // rendered speaker sound, Hz
+  static constexpr uint8_t kKeyReleaseBit = 0x80;     // on a scan code: the key went up
 
-  Machine(const MachineConfig& config, Host& host, EventSink& events);
+  Machine(const MachineConfig& config, Host& host, MachineEvents& events);
   ~Machine();  // closes files left open
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
   // ---- clock ----------------------------------------------------------
-  // One tick is one mixer slot: 1 / (5 R) seconds.
+  // One tick is one slot, the time of one write in a loop of five speaker
+  // writes: 1 / (5 R) seconds.
   uint64_t now_ticks() const { return ticks_; }
   double now_ms() const;
   int pass_rate() const { return config_.pass_rate; }
@@ -93,14 +95,14 @@ class Machine {
   void touch_display() { display_dirty_ = true; }
 
   // The picture the monitor shows now (indices; text mode shows colour 0).
-  void compose_frame(uint8_t* out /* 640*350 */) const;
+  void compose_frame(uint8_t* out /* kScreenWidth * kScreenHeight */) const;
 
   // ---- speaker and tone generator -------------------------------------
   void out_port61(uint8_t value);  // instant
   uint8_t in_port61() const { return port61_; }
-  // A write by the mixer's inner loop: the value holds the speaker for one slot.
-  // The mixer is a wait like any other: a recorder limit stops it at its time.
-  void mixer_slot(uint8_t value) {
+  // A write of a tight speaker loop: the value holds the speaker for one slot.
+  // The loop is a wait like any other: a recorder limit stops it at its time.
+  void speaker_slot(uint8_t value) {
     if (ticks_ >= stop_tick_) stop_at_limit();
     port61_ = value;
     audio_.push_slot((value >> 1) & 1);
@@ -127,9 +129,10 @@ class Machine {
   using TickHook = void (*)(void* context);
   void install_tick_hook(TickHook hook, void* context);
   void remove_tick_hook();
-  // The cost of one pass of a short counting loop (increment, test, jump).
+  // The cost of one pass of a short counting loop (increment, test, jump):
+  // eight of them take as long as five speaker writes.
   void spend_counting_pass();
-  static constexpr int kCountingPassesPerMixerPass = 8;
+  static constexpr int kCountingPassesPerFiveSlots = 8;
 
   // ---- files (read only) ----------------------------------------------
   int open_file(const char* dos_name);                     // handle or -1
@@ -140,12 +143,15 @@ class Machine {
 
   // ---- process --------------------------------------------------------
   int arg_count() const { return config_.arg_count; }
-  EventSink& events() { return events_; }
+  MachineEvents& events() { return events_; }
   Host& host() { return host_; }
   AudioRenderer& audio() { return audio_; }
 
   // Called by the host thread of control only: deliver what is due.
   void sync();
+  // The host asks for the end (its window was closed): the next wait throws
+  // HostClosed, once.
+  void request_close();
 
  private:
   void advance_to(uint64_t target);
@@ -163,7 +169,7 @@ class Machine {
 
   MachineConfig config_;
   Host& host_;
-  EventSink& events_;
+  MachineEvents& events_;
   AudioRenderer audio_;
 
   // clock
@@ -176,6 +182,8 @@ class Machine {
   uint64_t processed_ticks_ = 0;     // clock value of the last process_due
   uint64_t stop_tick_ = ~0ull;       // RecordingLimit from this tick on
   uint64_t tone_origin_ = 0;         // tick at which channel 2 was programmed
+  enum class Close : uint8_t { None, Requested, Thrown };
+  Close close_ = Close::None;
 
   // display
   bool graphics_ = false;
@@ -191,7 +199,7 @@ class Machine {
   uint8_t pages_[2][kPagePixels] = {};
   // Two pictures: the one last handed to the host and the one composed now;
   // they swap roles when the new one differs.
-  uint8_t frames_[2][640 * 350] = {};
+  uint8_t frames_[2][kScreenWidth * kScreenHeight] = {};
   int shown_frame_ = 0;
   uint8_t presented_palette_[16] = {};
   bool presented_any_ = false;

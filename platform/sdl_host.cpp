@@ -7,7 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
+#include <memory>
 
 #include "platform/machine.h"
 
@@ -15,11 +15,11 @@ namespace qx {
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 350;
-constexpr int kAudioRate = 48000;
+constexpr int kWidth = kScreenWidth;
+constexpr int kHeight = kScreenHeight;
+constexpr int kAudioRate = Machine::kAudioRate;
 constexpr int kLatencyMs = 40;          // audio queued ahead of the picture
-constexpr int kAudioSlackMs = 20;       // the mixer may run this far beyond it
+constexpr int kAudioSlackMs = 20;       // a speaker loop may run this far beyond it
 constexpr double kLateResetMs = 100.0;  // further behind than this: no rushing to catch up
 constexpr uint32_t kMaxSleepSliceMs = 10;
 // The program steps time hundreds of times a second; asking the display for
@@ -123,7 +123,6 @@ struct SdlHost::Impl {
   SDL_AudioDeviceID audio = 0;
   const Machine* machine = nullptr;  // the one this host serves, once it runs
   bool started = false;
-  bool closing = false;      // the end was announced once; no second unwinding
   bool picture_new = false;  // present() gave a picture not yet on screen
   bool redraw = true;        // the whole window needs drawing
   double origin_ms = 0;      // wall time of virtual time 0
@@ -195,18 +194,14 @@ struct SdlHost::Impl {
   void handle(const SDL_Event& event, Machine& machine) {
     switch (event.type) {
       case SDL_QUIT:
-        // A program already ending (its end is being handled) just ends.
-        if (!closing && !std::current_exception()) {
-          closing = true;
-          throw ProgramEnd{0, "window_closed"};
-        }
-        closing = true;
+        machine.request_close();  // the machine ends the run at its next wait
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         // A held key repeats as further make codes, as the keyboard's typematic does.
         if (const uint8_t code = PcScanCode(event.key.keysym.scancode))
-          machine.key_event(event.type == SDL_KEYUP ? uint8_t(code | 0x80) : code);
+          machine.key_event(event.type == SDL_KEYUP ? uint8_t(code | Machine::kKeyReleaseBit)
+                                                    : code);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) machine.release_all_keys();
@@ -240,7 +235,7 @@ bool SdlHost::open(int) {
     SDL_Quit();
     return false;
   }
-  impl_ = new Impl;
+  impl_ = std::make_unique<Impl>();
   // Drawn by the CPU into the window's own surface, never through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // 4:3 like the monitor the 350-line mode filled, so the pixels are taller than wide.
@@ -276,8 +271,7 @@ void SdlHost::close() {
   if (!impl_) return;
   if (impl_->audio) SDL_CloseAudioDevice(impl_->audio);
   if (impl_->window) SDL_DestroyWindow(impl_->window);
-  delete impl_;
-  impl_ = nullptr;
+  impl_.reset();
   SDL_Quit();
 }
 
@@ -339,7 +333,7 @@ void SdlHost::audio(const int16_t* samples, size_t count) {
   Impl& s = *impl_;
   if (s.started && s.queued_ms() == 0) s.pad_audio_to_latency();
   SDL_QueueAudio(s.audio, samples, uint32_t(count * 2));
-  // While the mixer plays (interrupts off), nothing else waits: the sound
+  // While a speaker loop plays (interrupts off), nothing else waits: the sound
   // queue sets the pace. Every other wait is paced by on_time.
   // A device that stops taking sound must not hold the program for ever.
   if (!s.machine || s.machine->interrupts_enabled()) return;
@@ -347,7 +341,7 @@ void SdlHost::audio(const int16_t* samples, size_t count) {
   const uint32_t queued = s.queued_ms();
   if (queued <= limit) return;
   const double deadline = WallMs() + (queued - limit) + 100.0;
-  // The window's events wait in SDL's queue like keys behind the mixer, but
+  // The window's events wait in SDL's queue like keys behind the loop, but
   // pumping keeps the window answering its window manager meanwhile.
   for (uint32_t now = s.queued_ms(); now > limit && WallMs() < deadline; now = s.queued_ms()) {
     SDL_PumpEvents();

@@ -1,13 +1,14 @@
 #include "score/accord_copy.h"
 
+#include "core/keys.h"
+#include "core/program.h"
 #include "score/editing.h"
 #include "score/score_model.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
-#include "shell/key_reader.h"
-#include "shell/quavex.h"
+#include "screen/screen_state.h"
 
 namespace qx {
 
@@ -44,24 +45,24 @@ void LeaveStillCursor(Quavex& q) { ShowCursor(q); }
 }  // namespace
 
 void CopyAccord(Quavex& q) {
-  const int16_t y = StaffPositionTable[q.PitchCursor];
+  const int16_t y = StaffPositionTable[q.score.PitchCursor];
   ShowMessage(q, msg::kCopySource, 2, 1);
-  if (ChooseColumn(q, q.CurrentColumn, kSourceHelp, y) != kEnter) return;
+  if (ChooseColumn(q, q.score.CurrentColumn, kSourceHelp, y) != kEnter) return;
 
   ShowMessage(q, msg::kCopyTarget, 2, 1);
   // Kept only while the target is chosen; the sprite gets it back below.
-  const CursorSprite at_source = q.Cursor;
+  const CursorSprite at_source = q.screen.Cursor;
   LeaveStillCursor(q);
 
-  const int source = q.CurrentColumn;
-  int16_t target = q.CurrentColumn;
+  const int source = q.score.CurrentColumn;
+  int16_t target = q.score.CurrentColumn;
   if (ChooseColumn(q, target, kTargetHelp, y) == kEnter) {
     for (int r = 1; r <= kRows; ++r)
-      q.cell(q.CurrentBlock, r, target) = q.cell(q.CurrentBlock, r, source);
-    q.ScoreSaved = false;
+      q.score.cell(q.score.CurrentBlock, r, target) = q.score.cell(q.score.CurrentBlock, r, source);
+    q.score.ScoreSaved = false;
   }
   HideCursor(q);  // the moving cursor goes; the still picture stays
-  q.Cursor = at_source;
+  q.screen.Cursor = at_source;
   RedrawAllAccords(q);  // its HideCursor removes the still picture as well
   DrawOverviewMap(q);
 }

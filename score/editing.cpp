@@ -1,26 +1,25 @@
 #include "score/editing.h"
 
+#include "core/keys.h"
+#include "core/program.h"
 #include "score/score_model.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
-#include "shell/key_reader.h"
-#include "shell/quavex.h"
 #include "sound/pitch.h"
+#include "sound/sound_state.h"
 
 namespace qx {
 
 namespace {
 
-constexpr int kLowestPosition = 1;
-constexpr int kHighestPosition = 56;
-constexpr uint8_t kCtrlScan = 29;
 constexpr uint8_t kMarkInUse = 4;
 constexpr uint8_t kMarkEmpty = 8;
 
 void MoveCursorToCurrent(Quavex& q) {
-  MoveCursor(q, static_cast<int16_t>(AccordX(q.CurrentColumn)), StaffPositionTable[q.PitchCursor]);
+  MoveCursor(q, static_cast<int16_t>(AccordX(q.score.CurrentColumn)),
+             StaffPositionTable[q.score.PitchCursor]);
 }
 
 // The changed column and the two whose strips its clearing reaches into.
@@ -34,15 +33,15 @@ void DrawColumnAndNeighbours(Quavex& q, int k) {
 // enabled Voices stay, and with none enabled Voice 1 takes the entry.
 void RotateVoice(Quavex& q) {
   int v = 1;
-  while (v < kVoices && !q.VoiceEnabled[v]) ++v;
-  q.VoiceEnabled[v] = false;
-  q.VoiceEnabled[v == kVoices ? 1 : v + 1] = true;
+  while (v < kVoices && !q.score.VoiceEnabled[v]) ++v;
+  q.score.VoiceEnabled[v] = false;
+  q.score.VoiceEnabled[v == kVoices ? 1 : v + 1] = true;
   DrawVoiceBoxes(q, false);
 }
 
 void StorePitchInEnabledVoices(Quavex& q, int k, int p) {
   for (int v = 1; v <= kVoices; ++v) {
-    if (q.VoiceEnabled[v]) q.pitch(v, k) = static_cast<uint8_t>(p);
+    if (q.score.VoiceEnabled[v]) q.score.pitch(v, k) = static_cast<uint8_t>(p);
   }
 }
 
@@ -51,7 +50,7 @@ void StorePitchInEnabledVoices(Quavex& q, int k, int p) {
 int HighestNote(Quavex& q) {
   int highest = 1;
   for (int v = 1; v <= kVoices; ++v) {
-    int p = q.pitch(v, q.CurrentColumn);
+    int p = q.score.pitch(v, q.score.CurrentColumn);
     if (p > highest) highest = p;
   }
   return highest;
@@ -60,71 +59,71 @@ int HighestNote(Quavex& q) {
 int LowestNote(Quavex& q) {
   int lowest = 0;
   for (int v = 1; v <= kVoices; ++v) {
-    int p = q.pitch(v, q.CurrentColumn);
+    int p = q.score.pitch(v, q.score.CurrentColumn);
     if (p != 0 && (lowest == 0 || p < lowest)) lowest = p;
   }
-  return lowest == 0 ? kHighestPosition : lowest;
+  return lowest == 0 ? kHighestStaffPosition : lowest;
 }
 
 void PitchCursorUp(Quavex& q) {
-  if (q.PitchCursor >= kHighestPosition) return;
-  ++q.PitchCursor;
-  if (IsSharp(q.PitchCursor)) ++q.PitchCursor;
+  if (q.score.PitchCursor >= kHighestStaffPosition) return;
+  ++q.score.PitchCursor;
+  if (IsSharp(q.score.PitchCursor)) ++q.score.PitchCursor;
 }
 
 void PitchCursorDown(Quavex& q) {
-  if (q.PitchCursor <= kLowestPosition) return;
-  --q.PitchCursor;
-  if (IsSharp(q.PitchCursor)) --q.PitchCursor;
+  if (q.score.PitchCursor <= kLowestStaffPosition) return;
+  --q.score.PitchCursor;
+  if (IsSharp(q.score.PitchCursor)) --q.score.PitchCursor;
 }
 
-void ColumnRight(Quavex& q) { ++q.CurrentColumn; }
-void ColumnLeft(Quavex& q) { --q.CurrentColumn; }
+void ColumnRight(Quavex& q) { ++q.score.CurrentColumn; }
+void ColumnLeft(Quavex& q) { --q.score.CurrentColumn; }
 
 void HomeKey(Quavex& q) {
-  q.CurrentColumn = 1;
+  q.score.CurrentColumn = 1;
   MoveCursorToCurrent(q);
 }
 
 void EndKey(Quavex& q) {
   int last = kColumns;
-  while (last >= 1 && q.duration(last) == 0) --last;
+  while (last >= 1 && q.score.duration(last) == 0) --last;
   if (last == 0) {
-    q.CurrentColumn = 1;
+    q.score.CurrentColumn = 1;
   } else {
-    q.CurrentColumn = static_cast<int16_t>(last < kColumns ? last + 1 : kColumns);
+    q.score.CurrentColumn = static_cast<int16_t>(last < kColumns ? last + 1 : kColumns);
   }
   MoveCursorToCurrent(q);
 }
 
 void PgUpKey(Quavex& q) {
-  if (q.duration(q.CurrentColumn) == 0) return;
+  if (q.score.duration(q.score.CurrentColumn) == 0) return;
   int highest = HighestNote(q);
-  int p = kHighestPosition;
-  while (p != highest && p > q.PitchCursor) --p;
+  int p = kHighestStaffPosition;
+  while (p != highest && p > q.score.PitchCursor) --p;
   if (IsSharp(p)) ++p;  // a sharp is pointed at from the natural above it
-  q.PitchCursor = static_cast<int16_t>(p);
+  q.score.PitchCursor = static_cast<int16_t>(p);
   MoveCursorToCurrent(q);
 }
 
 void PgDnKey(Quavex& q) {
-  if (q.duration(q.CurrentColumn) == 0) return;
+  if (q.score.duration(q.score.CurrentColumn) == 0) return;
   int lowest = LowestNote(q);
-  int p = kLowestPosition;
-  while (p != lowest && p < q.PitchCursor) ++p;
+  int p = kLowestStaffPosition;
+  while (p != lowest && p < q.score.PitchCursor) ++p;
   if (IsSharp(p)) --p;  // a sharp is drawn on the natural below it
-  q.PitchCursor = static_cast<int16_t>(p);
+  q.score.PitchCursor = static_cast<int16_t>(p);
   MoveCursorToCurrent(q);
 }
 
 void ToggleVoice(Quavex& q, int voice) {
-  q.VoiceEnabled[voice] = !q.VoiceEnabled[voice];
+  q.score.VoiceEnabled[voice] = !q.score.VoiceEnabled[voice];
   DrawVoiceBoxes(q, true);
 }
 
 void ToggleEditMode(Quavex& q) {
-  bool to_voice = q.EditMode == EditingMode::AccordEditing;
-  q.EditMode = to_voice ? EditingMode::VoiceEditing : EditingMode::AccordEditing;
+  bool to_voice = q.score.EditMode == EditingMode::AccordEditing;
+  q.score.EditMode = to_voice ? EditingMode::VoiceEditing : EditingMode::AccordEditing;
   WriteText(q, 54, 22, to_voice ? msg::kVoiceWord : msg::kAccordWord, 14, 1);
   // A rising C major arpeggio; the tones follow each other without a gap.
   static constexpr uint16_t kModeCue[] = {262, 330, 392, 523};
@@ -137,64 +136,65 @@ void ToggleEditMode(Quavex& q) {
 }
 
 void DurationUpKey(Quavex& q) {
-  if (q.CurrentDuration < 10) ++q.CurrentDuration;
+  if (q.score.CurrentDuration < kShortestDuration) ++q.score.CurrentDuration;
   DrawDurationMarker(q);
 }
 
 void DurationDownKey(Quavex& q) {
-  if (q.CurrentDuration > 1) --q.CurrentDuration;
+  if (q.score.CurrentDuration > kLongestDuration) --q.score.CurrentDuration;
   DrawDurationMarker(q);
 }
 
-void ToggleSoundCues(Quavex& q) { q.SoundCues = !q.SoundCues; }
+void ToggleSoundCues(Quavex& q) { q.sound.SoundCues = !q.sound.SoundCues; }
 
 void EnterNote(Quavex& q) {
-  const int k = q.CurrentColumn;
-  q.duration(k) = static_cast<uint8_t>(q.CurrentDuration);
+  const int k = q.score.CurrentColumn;
+  q.score.duration(k) = static_cast<uint8_t>(q.score.CurrentDuration);
   HideCursor(q);
   ClearAccord(q, k);
-  StorePitchInEnabledVoices(q, k, q.PitchCursor);
+  StorePitchInEnabledVoices(q, k, q.score.PitchCursor);
   // Tested on every entry so that a held-key byte after the Space is always
   // taken, also where no sharp can be made.
-  if (KeyHeld(q, kCtrlScan) && q.PitchCursor < kHighestPosition && IsSharp(q.PitchCursor + 1)) {
-    StorePitchInEnabledVoices(q, k, q.PitchCursor + 1);
+  if (KeyHeld(q, scan::kCtrl) && q.score.PitchCursor < kHighestStaffPosition &&
+      IsSharp(q.score.PitchCursor + 1)) {
+    StorePitchInEnabledVoices(q, k, q.score.PitchCursor + 1);
   }
   DrawColumnAndNeighbours(q, k);
   ShowCursor(q);
   PreviewAccord(q);
   MarkOverviewColumn(q, kMarkInUse);
-  if (q.EditMode == EditingMode::VoiceEditing) {
-    ++q.CurrentColumn;  // 25 is carried into the next Block by the main loop
+  if (q.score.EditMode == EditingMode::VoiceEditing) {
+    ++q.score.CurrentColumn;  // 25 is carried into the next Block by the main loop
   } else {
     RotateVoice(q);
   }
-  if (q.CurrentColumn <= kColumns) MoveCursorToCurrent(q);
-  q.ScoreSaved = false;
+  if (q.score.CurrentColumn <= kColumns) MoveCursorToCurrent(q);
+  q.score.ScoreSaved = false;
 }
 
 void DeleteNotes(Quavex& q) {
-  const int k = q.CurrentColumn;
-  if (q.duration(k) != 0) {
+  const int k = q.score.CurrentColumn;
+  if (q.score.duration(k) != 0) {
     StorePitchInEnabledVoices(q, k, 0);
     bool silent = true;
-    for (int v = 1; v <= kVoices; ++v) silent = silent && q.pitch(v, k) == 0;
+    for (int v = 1; v <= kVoices; ++v) silent = silent && q.score.pitch(v, k) == 0;
     if (silent) {
-      q.duration(k) = 0;
+      q.score.duration(k) = 0;
       MarkOverviewColumn(q, kMarkEmpty);
     }
     HideCursor(q);
     ClearAccord(q, k);
     DrawColumnAndNeighbours(q, k);
     ShowCursor(q);
-    q.ScoreSaved = false;
+    q.score.ScoreSaved = false;
     return;
   }
   // An empty column: close the gap within this Block.
   for (int j = k; j < kColumns; ++j) {
     for (int r = 1; r <= kRows; ++r)
-      q.cell(q.CurrentBlock, r, j) = q.cell(q.CurrentBlock, r, j + 1);
+      q.score.cell(q.score.CurrentBlock, r, j) = q.score.cell(q.score.CurrentBlock, r, j + 1);
   }
-  for (int r = 1; r <= kRows; ++r) q.cell(q.CurrentBlock, r, kColumns) = 0;
+  for (int r = 1; r <= kRows; ++r) q.score.cell(q.score.CurrentBlock, r, kColumns) = 0;
   HideCursor(q);
   for (int j = k; j < kColumns; ++j) {
     ClearAccord(q, j + 1);
@@ -202,21 +202,21 @@ void DeleteNotes(Quavex& q) {
   }
   ShowCursor(q);
   DrawOverviewMap(q);
-  q.ScoreSaved = false;
+  q.score.ScoreSaved = false;
 }
 
 void InsertColumn(Quavex& q) {
   uint8_t carried[kRows + 1] = {};  // [1..6]
-  int k = q.CurrentColumn;
-  for (int b = q.CurrentBlock;; ++b, k = 1) {
+  int k = q.score.CurrentColumn;
+  for (int b = q.score.CurrentBlock;; ++b, k = 1) {
     for (int j = k; j <= kColumns; ++j) {
       for (int r = 1; r <= kRows; ++r) {
-        uint8_t old = q.cell(b, r, j);
-        q.cell(b, r, j) = carried[r];
+        uint8_t old = q.score.cell(b, r, j);
+        q.score.cell(b, r, j) = carried[r];
         carried[r] = old;
       }
     }
-    q.ScoreSaved = false;
+    q.score.ScoreSaved = false;
     // Music pushed out of Block 42 is lost; an empty column ends the push.
     if (carried[kDurationRow] == 0 || b == kBlocks) break;
   }

@@ -3,7 +3,7 @@
 // planes each), exactly as the latches would.
 #include "screen/display_layer.h"
 
-#include "shell/quavex.h"
+#include "core/program.h"
 
 namespace qx {
 

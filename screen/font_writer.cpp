@@ -4,9 +4,10 @@
 
 #include <cstring>
 
+#include "core/program.h"
 #include "platform/font8x8.h"
+#include "screen/screen_state.h"
 #include "screen/solid_fill.h"
-#include "shell/quavex.h"
 
 namespace qx {
 
@@ -36,7 +37,7 @@ void WriteText(Quavex& q, int column, int row, const uint8_t* text, size_t lengt
   if (length == 0) return;
   foreground &= 15;
   background &= 15;
-  uint8_t* page = q.m.page_data(q.TextPage);
+  uint8_t* page = q.m.page_data(q.screen.TextPage);
   const int32_t first = int32_t(row) * kLineBytes + (column - 1);
   for (size_t k = 0; k < length; ++k) {
     const uint8_t* glyph = TextFont[text[k]];
@@ -57,7 +58,7 @@ bool InEmphasisSet(uint8_t c) {
 }
 
 void ShowMessage(Quavex& q, const char* text, int highlight_from, int highlight_to) {
-  q.m.events().message(text, highlight_from, highlight_to);
+  q.events.message(text, highlight_from, highlight_to);
   const size_t length = strnlen(text, kMaxText);
   for (size_t n = 0; n < length; ++n) {
     const int i = int(n) + 1;

@@ -2,8 +2,9 @@
 // Blocks, the voice boxes, the file name and the duration marker.
 #include "screen/panels.h"
 
+#include "core/program.h"
+#include "score/score_model.h"
 #include "screen/solid_fill.h"
-#include "shell/quavex.h"
 #include "sound/pitch.h"
 
 namespace qx {
@@ -124,7 +125,7 @@ void DrawCell(Quavex& q, int block) {
   FillBar(q, cell.x0 + 1, cell.top, cell.x0 + kColumns, cell.bottom, 8);
   q.m.set_color(4);
   for (int i = 1; i <= kColumns; ++i)
-    if (q.cell(block, kDurationRow, i) > 0)
+    if (q.score.cell(block, kDurationRow, i) > 0)
       q.m.line(cell.x0 + i, cell.top, cell.x0 + i, cell.bottom);
 }
 
@@ -138,22 +139,22 @@ void DrawOverviewMap(Quavex& q) {
     DrawCell(q, k + 1);
     DrawCell(q, k + 1 + kBlocksPerRow);
   }
-  const OverviewCell current = CellOf(q.CurrentBlock);
+  const OverviewCell current = CellOf(q.score.CurrentBlock);
   q.m.set_color(14);
   q.m.rectangle(current.x0, current.top - 1, current.x0 + 25, current.bottom + 1);
 }
 
 void MarkOverviewColumn(Quavex& q, uint8_t colour) {
-  const OverviewCell cell = CellOf(q.CurrentBlock);
-  const int x = cell.x0 + q.CurrentColumn;
+  const OverviewCell cell = CellOf(q.score.CurrentBlock);
+  const int x = cell.x0 + q.score.CurrentColumn;
   q.m.set_color(colour);
   q.m.line(x, cell.top, x, cell.bottom);
 }
 
-void DrawFileName(Quavex& q) {
+void DrawFileName(Quavex& q, const char* file_name) {
   FillBar(q, 141, 11, 210, 34, 1);
-  const char* part = q.CurrentFileName;
-  for (const char* c = q.CurrentFileName; *c != '\0'; ++c)
+  const char* part = file_name;
+  for (const char* c = file_name; *c != '\0'; ++c)
     if (*c == ':' || *c == '\\') part = c + 1;
   // A long name runs out of the box to the right; the library clips it at
   // the screen's edge.
@@ -163,7 +164,7 @@ void DrawFileName(Quavex& q) {
 
 void DrawVoiceBoxes(Quavex& q, bool click) {
   for (int v = 1; v <= kVoices; ++v) {
-    FillBar(q, 20 * v + 1, 21, 20 * v + 14, 34, q.VoiceEnabled[v] ? 4 : 0);
+    FillBar(q, 20 * v + 1, 21, 20 * v + 14, 34, q.score.VoiceEnabled[v] ? 4 : 0);
     const char digit[2] = {char('0' + v), '\0'};
     q.m.set_color(14);
     q.m.out_text_xy(20 * v + 4, 23, digit);
@@ -172,7 +173,7 @@ void DrawVoiceBoxes(Quavex& q, bool click) {
 }
 
 void DrawDurationMarker(Quavex& q) {
-  const int d = q.CurrentDuration;
+  const int d = q.score.CurrentDuration;
   const int y0 = 214 + 10 * d;
   FillBar(q, 620, 230, 630, y0 + 16, 0);
   q.m.set_fill_style(kLightBackslash, 12);

@@ -12,7 +12,8 @@ extern const uint8_t DurationGlyphs[5][15][9];
 
 void DrawOverviewMap(Quavex& q);
 void MarkOverviewColumn(Quavex& q, uint8_t colour);
-void DrawFileName(Quavex& q);
+// The last component of the name (after ":" or "\\") in the FileNameBox.
+void DrawFileName(Quavex& q, const char* file_name);
 void DrawVoiceBoxes(Quavex& q, bool click);
 void DrawDurationMarker(Quavex& q);
 

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/program.h"
 #include "score/score_model.h"
 #include "screen/display_layer.h"
 #include "screen/images.h"
 #include "screen/panels.h"
+#include "screen/screen_state.h"
 #include "screen/solid_fill.h"
-#include "shell/quavex.h"
 
 namespace qx {
 
@@ -24,11 +25,10 @@ constexpr int kBottomStaffFirstLine = 142;
 constexpr int kStaffLineSpacing = 8;
 constexpr int kStaffTop = 40;
 constexpr int kStaffBottom = 205;
-constexpr int kHighestPosition = 56;
 constexpr int kPitchCursorMarker = 6;
 
 // A pitch the drawing can place; a block file may hold any byte.
-bool IsNote(int p) { return p >= 1 && p <= kHighestPosition; }
+bool IsNote(int p) { return p >= kLowestStaffPosition && p <= kHighestStaffPosition; }
 
 void ColouredLine(Quavex& q, int x1, int y1, int x2, int y2, uint8_t colour) {
   q.m.set_color(colour);
@@ -68,8 +68,13 @@ void DrawLedgerLines(Quavex& q, int b, int p) {
     bool needed;
     int y;
   };
-  const Ledger ledgers[] = {{p < 9, 182}, {p < 6, 190}, {p < 3, 198}, {p == 28 || p == 29, 122},
-                            {p > 48, 74}, {p > 51, 66}, {p == 56, 58}};
+  const Ledger ledgers[] = {{p < 9, 182},
+                            {p < 6, 190},
+                            {p < 3, 198},
+                            {p == 28 || p == 29, 122},
+                            {p > 48, 74},
+                            {p > 51, 66},
+                            {p == kHighestStaffPosition, 58}};
   for (const Ledger& ledger : ledgers)
     if (ledger.needed) ColouredLine(q, b + 14, ledger.y, b + 27, ledger.y, kStaffColour);
 }
@@ -115,7 +120,7 @@ void TurnTowards(CursorSprite& sprite, int16_t x) {
 }
 
 void SaveUnderAndDraw(Quavex& q) {
-  CursorSprite& s = q.Cursor;
+  CursorSprite& s = q.screen.Cursor;
   const int left = s.x - SpriteOffset(s.facing);
   q.m.get_image(left, s.y, left + 23, s.y + 11, s.save_under);
   q.m.put_image(left, s.y, SpriteImage(s.facing), PutMode::Or);
@@ -124,7 +129,7 @@ void SaveUnderAndDraw(Quavex& q) {
 // Restores the old place, then saves under and draws at the new one, all on
 // the active page.
 void ReplaceSprite(Quavex& q, int16_t x, int16_t y) {
-  CursorSprite& s = q.Cursor;
+  CursorSprite& s = q.screen.Cursor;
   q.m.put_image(s.x - SpriteOffset(s.facing), s.y, s.save_under, PutMode::Copy);
   TurnTowards(s, x);
   s.x = x;
@@ -138,12 +143,12 @@ void DrawSharp(Quavex& q, int x, int y) { q.m.put_image(x, y, SharpImage, PutMod
 
 void DrawAccord(Quavex& q, int k) {
   const int b = 25 * k;
-  const int d = q.duration(k);
+  const int d = q.score.duration(k);
   if (d == 0) return;
   int pitches[kVoices];
   bool any_note = false;
   for (int v = 1; v <= kVoices; ++v) {
-    const int p = q.pitch(v, k);
+    const int p = q.score.pitch(v, k);
     pitches[v - 1] = IsNote(p) ? p : 0;
     any_note = any_note || pitches[v - 1] != 0;
   }
@@ -161,9 +166,9 @@ void ClearAccord(Quavex& q, int k) { BlankStaves(q, 25 * k, 25 * k, 25 * k + 28)
 void ClearStaves(Quavex& q) { BlankStaves(q, 22, 20, kScreenWidth - 1); }
 
 void RedrawBlock(Quavex& q) {
-  MoveCursor(q, int16_t(AccordX(q.CurrentColumn)), StaffPositionTable[q.PitchCursor]);
+  MoveCursor(q, int16_t(AccordX(q.score.CurrentColumn)), StaffPositionTable[q.score.PitchCursor]);
   char number[4];
-  std::snprintf(number, sizeof number, "%02d", q.CurrentBlock);
+  std::snprintf(number, sizeof number, "%02d", q.score.CurrentBlock);
   FillBar(q, 550, 11, 569, 21, 1);
   q.m.set_color(14);
   q.m.out_text_xy(551, 12, number);
@@ -178,7 +183,7 @@ void RedrawBlock(Quavex& q) {
 // page, changed there and copied back in one piece, so no half-drawn sprite
 // is ever seen.
 void MoveCursor(Quavex& q, int16_t x, int16_t y) {
-  const CursorSprite& s = q.Cursor;
+  const CursorSprite& s = q.screen.Cursor;
   const int16_t ox = s.x, oy = s.y;
   int left, right;
   if (x > ox) {
@@ -199,7 +204,7 @@ void MoveCursor(Quavex& q, int16_t x, int16_t y) {
 }
 
 void HideCursor(Quavex& q) {
-  const CursorSprite& s = q.Cursor;
+  const CursorSprite& s = q.screen.Cursor;
   q.m.put_image(s.x - SpriteOffset(s.facing), s.y, s.save_under, PutMode::Copy);
 }
 
@@ -230,12 +235,12 @@ void DrawKeyMarker(Quavex& q, int staff_position, int marker) {
 // XOR drawing: drawing the old marker again removes it.
 void UpdateKeyMarkers(Quavex& q, int k, int p) {
   auto show = [&q](int marker, int wanted) {
-    if (wanted == q.ShownKeyMarks[marker]) return;
-    DrawKeyMarker(q, q.ShownKeyMarks[marker], marker);
-    q.ShownKeyMarks[marker] = uint8_t(wanted);
+    if (wanted == q.screen.ShownKeyMarks[marker]) return;
+    DrawKeyMarker(q, q.screen.ShownKeyMarks[marker], marker);
+    q.screen.ShownKeyMarks[marker] = uint8_t(wanted);
     DrawKeyMarker(q, wanted, marker);
   };
-  for (int v = 1; v <= kVoices; ++v) show(v, q.pitch(v, k));
+  for (int v = 1; v <= kVoices; ++v) show(v, q.score.pitch(v, k));
   show(kPitchCursorMarker, p);
 }
 

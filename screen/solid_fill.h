@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/quavex.h"
+#include "core/program.h"
 
 namespace qx {
 

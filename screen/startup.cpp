@@ -6,6 +6,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/file_names.h"
+#include "core/keys.h"
+#include "core/program.h"
+#include "core/program_end.h"
 #include "score/score_model.h"
 #include "screen/display_layer.h"
 #include "screen/font_writer.h"
@@ -13,13 +17,12 @@
 #include "screen/messages.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
+#include "screen/screen_state.h"
 #include "screen/solid_fill.h"
 #include "screen/title_picture.h"
-#include "shell/key_reader.h"
-#include "shell/program.h"
-#include "shell/quavex.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"
+#include "sound/sound_state.h"
 
 namespace qx {
 
@@ -42,9 +45,6 @@ const uint8_t KeyPattern[98] = {
 };
 
 namespace {
-
-constexpr uint8_t kAltScan = 0x38;
-constexpr const char* kHelpFileName = "qvx.hlp";
 
 void FilledBox(Quavex& q, int x1, int y1, int x2, int y2, uint8_t fill, uint8_t outline) {
   FillBar(q, x1, y1, x2, y2, fill);
@@ -69,9 +69,9 @@ void DrawTitle(Quavex& q) {
   DrawTitlePicture(q);
   q.m.set_visual_page(1);
   // The prompt waits for nothing: the curtain wipes it later.
-  q.TextPage = 1;
+  q.screen.TextPage = 1;
   WriteText(q, 56, 340, msg::kPressAnyKey, 14, 0);
-  q.TextPage = 0;
+  q.screen.TextPage = 0;
   q.m.set_active_page(0);
   FillBar(q, 0, 0, 639, 349, 0);
   FillBar(q, 226, 121, 414, 188, 0);
@@ -144,12 +144,12 @@ void DrawKeyboardPanel(Quavex& q) {
 void LoadPalette(Quavex& q) {
   const int handle = q.m.open_file(kHelpFileName);
   if (handle < 0) return;
-  uint8_t header[sizeof q.WorkingPalette];
+  uint8_t header[sizeof q.screen.WorkingPalette];
   const long got = q.m.read_file(handle, header, sizeof header);
   q.m.close_file(handle);
   if (got != long(sizeof header))
     FailProgram(q, "input/output error reading the palette of qvx.hlp");
-  std::memcpy(q.WorkingPalette, header, sizeof header);
+  std::memcpy(q.screen.WorkingPalette, header, sizeof header);
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ uint8_t EgaColour(const Quavex& q, int index) {
   static constexpr uint8_t kWeights[3] = {1, 2, 4};  // blue, green, red
   uint8_t value = 0;
   for (int c = 0; c < 3; ++c) {
-    const uint8_t level = q.WorkingPalette[index & 15][c];
+    const uint8_t level = q.screen.WorkingPalette[index & 15][c];
     if (level > 1) value += kWeights[c];
     if (level & 1) value += 8 * kWeights[c];
   }
@@ -171,16 +171,16 @@ void SetPaletteRegister(Quavex& q, int reg, int index) {
 
 void Startup(Quavex& q) {
   ChooseSpeedDefaults(q);
-  q.VgaDetected = q.m.detect_vga();
+  q.screen.VgaDetected = q.m.detect_vga();
   InstallKeyboardHook(q);
   q.m.init_graph();
   q.m.set_active_page(0);
   q.m.set_visual_page(0);
-  q.m.get_image(0, 1, 23, 11, q.Cursor.save_under);
-  q.TextPage = 0;
+  q.m.get_image(0, 1, 23, 11, q.screen.Cursor.save_under);
+  q.screen.TextPage = 0;
 
   bool curtain = true;
-  if (q.KeyDownTable[kAltScan] != 0)
+  if (q.KeyDownTable[scan::kAlt] != 0)
     curtain = false;
   else
     DrawTitle(q);
@@ -189,13 +189,14 @@ void Startup(Quavex& q) {
   PlaceCursor(q, 46, int16_t(StaffY(27)));
   ClearScore(q);
   PrepareWorkIncrementTable(q);
-  std::memcpy(q.WorkingPalette, DefaultPalette, sizeof q.WorkingPalette);
-  std::memset(q.ShownKeyMarks, 0, sizeof q.ShownKeyMarks);
+  std::memcpy(q.screen.WorkingPalette, DefaultPalette, sizeof q.screen.WorkingPalette);
+  std::memset(q.screen.ShownKeyMarks, 0, sizeof q.screen.ShownKeyMarks);
   DrawStatusPanel(q);
-  if (q.Transposition < std::size(q.WorkIncrementTable)) q.WorkIncrementTable[q.Transposition] = 0;
+  if (q.sound.Transposition < std::size(q.sound.WorkIncrementTable))
+    q.sound.WorkIncrementTable[q.sound.Transposition] = 0;
   ShowMessage(q, msg::kHelpLine, 2, 1);
   DrawKeyboardPanel(q);
-  FillBar(q, 223, 23, 223 + q.Tempo / 64, 32, 9);
+  FillBar(q, 223, 23, 223 + q.sound.Tempo / 64, 32, 9);
   DrawOverviewMap(q);
   q.m.set_fill_style(kSolidFillPattern, 0);
 
@@ -217,7 +218,7 @@ void Startup(Quavex& q) {
   SetSplitLine(q, 349);
   q.m.set_active_page(1);
   q.m.set_visual_page(1);
-  q.TextPage = 1;
+  q.screen.TextPage = 1;
 }
 
 }  // namespace qx

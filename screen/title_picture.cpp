@@ -1,8 +1,8 @@
 #include "screen/title_picture.h"
 
+#include "core/program.h"
 #include "screen/solid_fill.h"
 #include "screen/title_data.h"
-#include "shell/quavex.h"
 
 namespace qx {
 

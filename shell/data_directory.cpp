@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include "core/file_names.h"
+
 namespace qx {
 
 namespace {
 bool HoldsProgramData(const std::string& dir) {
-  return access((dir + "/qvx.hlp").c_str(), F_OK) == 0 ||
-         access((dir + "/gaudeamu.snd").c_str(), F_OK) == 0;
+  return access((dir + "/" + kHelpFileName).c_str(), F_OK) == 0 ||
+         access((dir + "/" + kDemoBlockFileName).c_str(), F_OK) == 0;
 }
 }  // namespace
 

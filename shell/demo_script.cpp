@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "shell/key_reader.h"
+#include "core/keys.h"
 
 namespace qx {
 namespace {
@@ -15,26 +15,26 @@ struct Key {
 };
 
 constexpr Key Code(uint8_t c) { return {{c, 0}, 1}; }
-constexpr Key Special(uint8_t scan) { return {{0, scan}, 2}; }
+constexpr Key Special(uint8_t scan_code) { return {{0, scan_code}, 2}; }
 constexpr Key WithHelp(uint8_t c) { return {{kHelpPrefix, c}, 2}; }
 
-constexpr Key Code2 = Code(2);  // shorter note value
-constexpr Key Code3 = Code(3);  // longer note value
-constexpr Key Enter = Code(13);
-constexpr Key Esc = Code(27);
-constexpr Key Space = Code(32);
-constexpr Key HeldCtrl = Code(29);  // consumed by the sharp test after a Space
-constexpr Key HelpEsc = WithHelp(27);
-constexpr Key F1 = Special(59);
-constexpr Key F10 = Special(68);
-constexpr Key Home = Special(71);
-constexpr Key Up = Special(72);
-constexpr Key Left = Special(75);
-constexpr Key Right = Special(77);
-constexpr Key End = Special(79);
-constexpr Key Down = Special(80);
-constexpr Key PgDn = Special(81);
-constexpr Key Ins = Special(82);
+constexpr Key Code2 = Code(keys::kDurationUp);    // shorter note value
+constexpr Key Code3 = Code(keys::kDurationDown);  // longer note value
+constexpr Key Enter = Code(keys::kEnter);
+constexpr Key Esc = Code(keys::kEsc);
+constexpr Key Space = Code(keys::kSpace);
+constexpr Key HeldCtrl = Code(scan::kCtrl);  // consumed by the sharp test after a Space
+constexpr Key HelpEsc = WithHelp(keys::kEsc);
+constexpr Key F1 = Special(scan::kF1);
+constexpr Key F10 = Special(scan::kF10);
+constexpr Key Home = Special(scan::kHome);
+constexpr Key Up = Special(scan::kUp);
+constexpr Key Left = Special(scan::kLeft);
+constexpr Key Right = Special(scan::kRight);
+constexpr Key End = Special(scan::kEnd);
+constexpr Key Down = Special(scan::kDown);
+constexpr Key PgDn = Special(scan::kPgDn);
+constexpr Key Ins = Special(scan::kIns);
 
 struct Step {
   Key key;

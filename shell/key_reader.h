@@ -1,39 +1,27 @@
 // The key reader: every key comes from the DemoScript; a real key ends the
-// program. The keyboard hook keeps the table of physically held keys.
+// program. Its calls are declared for every dialog in core/keys.h; this is
+// its own section of the program's state.
 #pragma once
 
 #include <cstdint>
+
+#include "core/keys.h"
+#include "shell/demo_script.h"
 
 namespace qx {
 
 struct Quavex;
 
-inline constexpr uint8_t kHelpPrefix = 69;
+struct KeyReaderState {
+  // The key bytes the reader plays: the DemoScript unless a test plays its own.
+  const uint8_t* Script = nullptr;  // nullptr: DemoScript
+  uint16_t ScriptLength = kDemoScriptLength;
+  uint16_t ScriptPosition = 0;
+  uint64_t script_bytes_taken = 0;  // over all rounds
+  uint64_t script_starts = 0;       // times byte 0 was taken
+};
 
-// Key values the dialogs compare with. After a 0, a special key's scan code
-// arrives as the value, so Up, Down, Left and Right share their values with
-// the letters H, P, K and M.
-namespace keys {
-inline constexpr uint8_t kBackspace = 0x08;
-inline constexpr uint8_t kEnter = 0x0D;
-inline constexpr uint8_t kEsc = 0x1B;
-inline constexpr uint8_t kUp = 0x48;
-inline constexpr uint8_t kLeft = 0x4B;
-inline constexpr uint8_t kRight = 0x4D;
-inline constexpr uint8_t kDown = 0x50;
-}  // namespace keys
-
-uint8_t NextKey(Quavex& q);
-// One key value of a dialog: an extended key's 0 is followed by its scan
-// code, which is used in its place.
-uint8_t ReadKeyValue(Quavex& q);
-bool KeyHeld(Quavex& q, uint8_t scan_code);
-bool KeyWaiting(Quavex& q);
+// A real key was pressed: the program ends with exit code 0.
 [[noreturn]] void UserStop(Quavex& q);
-
-// The keyboard interrupt's handler; context is the Quavex.
-void KeyboardHook(void* context);
-void InstallKeyboardHook(Quavex& q);  // clears the KeyDownTable first
-void RemoveKeyboardHook(Quavex& q);
 
 }  // namespace qx

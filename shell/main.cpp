@@ -2,12 +2,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/event_sink.h"
+#include "core/program_events.h"
 #include "platform/machine.h"
 #include "platform/sdl_host.h"
 #include "shell/data_directory.h"
 #include "shell/program.h"
-#include "shell/quavex.h"
 
 int main(int argc, char**) {
   const std::string data_dir =
@@ -17,10 +16,10 @@ int main(int argc, char**) {
   config.data_dir = data_dir.c_str();
   qx::SdlHost host;
   if (!host.open(config.pass_rate)) return 1;
-  qx::EventSink events;
+  qx::ProgramEvents events;  // nobody listens
   auto machine = std::make_unique<qx::Machine>(config, host, events);
-  auto program = std::make_unique<qx::Quavex>(*machine);
-  const int code = qx::RunProgram(*program);
+  auto program = std::make_unique<qx::Program>(*machine, events);
+  const int code = qx::RunProgram(program->q);
   host.close();
   return code;
 }

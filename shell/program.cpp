@@ -3,17 +3,16 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/keys.h"
+#include "core/program_end.h"
 #include "files/menus.h"
 #include "score/editing.h"
-#include "score/score_model.h"
 #include "score/transposition.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
 #include "screen/startup.h"
-#include "shell/key_reader.h"
-#include "shell/quavex.h"
 #include "sound/pitch.h"
 
 namespace qx {
@@ -21,36 +20,30 @@ namespace {
 
 // The editor's state before the start-up sequence runs.
 void SetDefaults(Quavex& q) {
-  q.ScriptPosition = 0;
+  q.key_reader.ScriptPosition = 0;
   q.HelpContext = 4;
-  q.SoundCues = true;
-  q.TextPage = 0;
-  q.CurrentBlock = 1;
-  q.EditMode = EditingMode::AccordEditing;
-  q.Cursor.x = 46;
-  q.Cursor.y = 0;
-  q.Cursor.facing = Facing::Right;
-  q.CurrentColumn = 1;
-  for (int v = 1; v <= kVoices; ++v) q.VoiceEnabled[v] = v == 1;
-  q.ScoreSaved = true;
+  q.sound.SoundCues = true;
+  q.screen.TextPage = 0;
+  q.score.CurrentBlock = 1;
+  q.score.EditMode = EditingMode::AccordEditing;
+  q.screen.Cursor.x = 46;
+  q.screen.Cursor.y = 0;
+  q.screen.Cursor.facing = Facing::Right;
+  q.score.CurrentColumn = 1;
+  for (int v = 1; v <= kVoices; ++v) q.score.VoiceEnabled[v] = v == 1;
+  q.score.ScoreSaved = true;
 }
 
 void StartProgram(Quavex& q) {
   SetDefaults(q);
   Startup(q);
-  q.CurrentFileName[0] = '\0';
-  if (q.m.arg_count() > 0) q.SoundCues = false;
+  q.files.CurrentFileName[0] = '\0';
+  if (q.m.arg_count() > 0) q.sound.SoundCues = false;
   ChangeTransposition(q, true);
   DrawVoiceBoxes(q, true);
-  q.CurrentDuration = 8;
-  q.PitchCursor = 27;
+  q.score.CurrentDuration = 8;
+  q.score.PitchCursor = 27;
   DrawDurationMarker(q);
-}
-
-// Gives the display and the keyboard back; safe to repeat.
-void LeaveInOrder(Quavex& q) {
-  if (q.m.in_graphics()) q.m.close_graph();
-  RemoveKeyboardHook(q);
 }
 
 int Finish(Quavex& q, int exit_code, const char* how) {
@@ -58,12 +51,12 @@ int Finish(Quavex& q, int exit_code, const char* how) {
   q.ended = true;
   q.exit_code = exit_code;
   q.end_how = how;
-  q.m.events().end(exit_code, how);
+  q.events.end(exit_code, how);
   return exit_code;
 }
 
 void MoveCursorToPitch(Quavex& q, int column) {
-  MoveCursor(q, int16_t(AccordX(column)), int16_t(StaffY(q.PitchCursor)));
+  MoveCursor(q, int16_t(AccordX(column)), int16_t(StaffY(q.score.PitchCursor)));
 }
 
 }  // namespace
@@ -74,6 +67,9 @@ int RunProgram(Quavex& q) {
     for (;;) MainLoopIteration(q);
   } catch (const ProgramEnd& end) {
     return Finish(q, end.exit_code, end.how);
+  } catch (const HostClosed&) {
+    // Closing the window ends the program like a real key.
+    return Finish(q, 0, "window_closed");
   } catch (const std::exception& failure) {
     LeaveInOrder(q);
     std::fprintf(stderr, "quavex: unexpected failure: %s\n", failure.what());
@@ -113,16 +109,16 @@ void DispatchOrdinaryKey(Quavex& q, uint8_t code) {
     case '1':
       TransposeScore(q);
       break;
-    case 2:
+    case keys::kDurationUp:
       DurationUpKey(q);
       break;
-    case 3:
+    case keys::kDurationDown:
       DurationDownKey(q);
       break;
-    case 13:
+    case keys::kEnter:
       TraceBlock(q);
       break;
-    case 32:
+    case keys::kSpace:
       EnterNote(q);
       break;
     default:
@@ -130,49 +126,49 @@ void DispatchOrdinaryKey(Quavex& q, uint8_t code) {
   }
 }
 
-void DispatchSpecialKey(Quavex& q, uint8_t scan) {
-  switch (scan) {
-    case 59:  // F1 .. F5
-    case 60:
-    case 61:
-    case 62:
-    case 63:
-      ToggleVoice(q, scan - 58);
+void DispatchSpecialKey(Quavex& q, uint8_t scan_code) {
+  switch (scan_code) {
+    case scan::kF1:
+    case scan::kF1 + 1:
+    case scan::kF1 + 2:
+    case scan::kF1 + 3:
+    case scan::kF5:
+      ToggleVoice(q, scan_code - scan::kF1 + 1);
       break;
-    case 64:  // F6
+    case scan::kF6:
       ToggleEditMode(q);
       break;
-    case 68:  // F10
+    case scan::kF10:
       F10Menu(q);
       break;
-    case 82:  // Ins
+    case scan::kIns:
       InsertColumn(q);
       break;
-    case 72:  // Up
+    case scan::kUp:
       PitchCursorUp(q);
       break;
-    case 80:  // Down
+    case scan::kDown:
       PitchCursorDown(q);
       break;
-    case 77:  // Right
+    case scan::kRight:
       ColumnRight(q);
       break;
-    case 75:  // Left
+    case scan::kLeft:
       ColumnLeft(q);
       break;
-    case 71:  // Home
+    case scan::kHome:
       HomeKey(q);
       break;
-    case 79:  // End
+    case scan::kEnd:
       EndKey(q);
       break;
-    case 73:  // PgUp
+    case scan::kPgUp:
       PgUpKey(q);
       break;
-    case 81:  // PgDn
+    case scan::kPgDn:
       PgDnKey(q);
       break;
-    case 83:  // Del
+    case scan::kDel:
       DeleteNotes(q);
       break;
     default:  // F7, F8, F9 and the rest do nothing here
@@ -182,56 +178,45 @@ void DispatchSpecialKey(Quavex& q, uint8_t scan) {
 
 void EndOfIteration(Quavex& q) {
   // Commands may leave the column one past either end: that is a change of Block.
-  if (q.CurrentColumn > kColumns) {
-    q.CurrentColumn = 1;
-    if (q.CurrentBlock < kBlocks) {
-      ++q.CurrentBlock;
+  if (q.score.CurrentColumn > kColumns) {
+    q.score.CurrentColumn = 1;
+    if (q.score.CurrentBlock < kBlocks) {
+      ++q.score.CurrentBlock;
       RedrawBlock(q);
     } else {
-      q.CurrentColumn = kColumns;
+      q.score.CurrentColumn = kColumns;
     }
   }
-  if (q.CurrentColumn < 1) {
-    q.CurrentColumn = kColumns;
-    if (q.CurrentBlock > 1) {
-      --q.CurrentBlock;
+  if (q.score.CurrentColumn < 1) {
+    q.score.CurrentColumn = kColumns;
+    if (q.score.CurrentBlock > 1) {
+      --q.score.CurrentBlock;
       RedrawBlock(q);
     } else {
-      q.CurrentColumn = 1;
+      q.score.CurrentColumn = 1;
     }
   }
-  MoveCursorToPitch(q, q.CurrentColumn);
-  UpdateKeyMarkers(q, q.CurrentColumn, q.PitchCursor);
+  MoveCursorToPitch(q, q.score.CurrentColumn);
+  UpdateKeyMarkers(q, q.score.CurrentColumn, q.score.PitchCursor);
   AltPreview(q);
 }
 
 void TraceBlock(Quavex& q) {
   ShowMessage(q, msg::kTracing, 2, 1);
   for (int k = 1; k <= kColumns; ++k) {
-    if (KeyHeld(q, 1)) break;  // Esc
-    if (q.duration(k) == 0) continue;
+    if (KeyHeld(q, scan::kEsc)) break;
+    if (q.score.duration(k) == 0) continue;
     MoveCursorToPitch(q, k);
     PlayAccord(q, k);
-    q.CurrentColumn = int16_t(k);
+    q.score.CurrentColumn = int16_t(k);
   }
   ShowMessage(q, msg::kHelpLine, 2, 1);
 }
 
 void AltPreview(Quavex& q) {
   // The test takes the script's Alt byte even when the Accord is empty.
-  const bool alt = KeyHeld(q, 56);
-  if (alt && q.duration(q.CurrentColumn) > 0) PlayAccord(q, q.CurrentColumn);
-}
-
-void EndProgram(Quavex& q, int exit_code, const char* how) {
-  LeaveInOrder(q);
-  throw ProgramEnd{exit_code, how};
-}
-
-void FailProgram(Quavex& q, const char* message) {
-  LeaveInOrder(q);
-  std::fprintf(stderr, "quavex: %s\n", message);
-  EndProgram(q, 1, "failure");
+  const bool alt = KeyHeld(q, scan::kAlt);
+  if (alt && q.score.duration(q.score.CurrentColumn) > 0) PlayAccord(q, q.score.CurrentColumn);
 }
 
 }  // namespace qx

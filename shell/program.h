@@ -1,11 +1,34 @@
-// The main program: start-up order, the main loop and the program's end.
+// The main program: start-up order, the main loop and the program's end, and
+// the one object that owns the program's whole state.
 #pragma once
 
 #include <cstdint>
 
+#include "core/program.h"
+#include "core/program_end.h"
+#include "files/files_state.h"
+#include "score/score_model.h"
+#include "screen/screen_state.h"
+#include "shell/key_reader.h"
+#include "sound/sound_state.h"
+
 namespace qx {
 
-struct Quavex;
+// Every section of the state and the program object that joins them, set up
+// once per run (by main, the recorder and the tests).
+struct Program {
+  Program(Machine& machine, ProgramEvents& events)
+      : q(machine, events, key_reader, score, screen, sound, files) {}
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  KeyReaderState key_reader;
+  ScoreState score;
+  ScreenState screen;
+  SoundState sound;
+  FilesState files;
+  Quavex q;
+};
 
 // Runs the program until it ends; returns its exit code. A RecordingLimit
 // passes through to the caller (the display is not given back then).
@@ -13,15 +36,9 @@ int RunProgram(Quavex& q);
 
 void MainLoopIteration(Quavex& q);
 void DispatchOrdinaryKey(Quavex& q, uint8_t code);
-void DispatchSpecialKey(Quavex& q, uint8_t scan);
+void DispatchSpecialKey(Quavex& q, uint8_t scan_code);
 void EndOfIteration(Quavex& q);
 void TraceBlock(Quavex& q);
 void AltPreview(Quavex& q);
-
-// Ends the program in order: graphics left, hook removed, then unwinds with
-// ProgramEnd{exit_code, how}.
-[[noreturn]] void EndProgram(Quavex& q, int exit_code, const char* how);
-// A failure the design does not handle: message on standard error, exit 1.
-[[noreturn]] void FailProgram(Quavex& q, const char* message);
 
 }  // namespace qx

@@ -1,6 +1,7 @@
 // Cue tones on the tone generator (timer channel 2 gated onto the speaker).
-#include "shell/quavex.h"
+#include "core/program.h"
 #include "sound/pitch.h"
+#include "sound/sound_state.h"
 
 namespace qx {
 
@@ -10,15 +11,15 @@ constexpr uint16_t kLowestTone = 19;  // below this the divisor would not fit
 }  // namespace
 
 void CueTone(Quavex& q, uint16_t hz) {
-  if (!q.SoundCues || hz < kLowestTone) return;
+  if (!q.sound.SoundCues || hz < kLowestTone) return;
   q.m.set_tone_divisor(uint16_t(Machine::kPitClock / hz));
   q.m.out_port61(uint8_t(q.m.in_port61() | kToneBits));
-  q.m.events().tone(hz);
+  q.events.tone(hz);
 }
 
 void StopTone(Quavex& q) {
   q.m.out_port61(uint8_t(q.m.in_port61() & ~kToneBits));
-  q.m.events().tone(0);
+  q.events.tone(0);
 }
 
 void Cue(Quavex& q, uint16_t hz, uint32_t ms) {

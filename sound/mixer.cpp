@@ -1,6 +1,7 @@
 #include "sound/mixer.h"
 
-#include "shell/quavex.h"
+#include "core/program.h"
+#include "sound/sound_state.h"
 
 namespace qx {
 
@@ -19,12 +20,12 @@ constexpr uint32_t kClassUpperCount[12] = {1500,  2600,  4700,  5700,  6700,  78
 
 void CalibrationTickHook(void* context) {
   Quavex& q = *static_cast<Quavex*>(context);
-  if (!q.calibration_started) {
-    q.calibration_counter = 0;
-    q.calibration_started = true;
+  if (!q.sound.calibration_started) {
+    q.sound.calibration_counter = 0;
+    q.sound.calibration_started = true;
   } else {
-    q.calibration_result = q.calibration_counter;
-    q.calibration_done = true;
+    q.sound.calibration_result = q.sound.calibration_counter;
+    q.sound.calibration_done = true;
   }
 }
 }  // namespace
@@ -37,23 +38,23 @@ const SpeedClassRow SpeedClassTable[14] = {
 void MixVoices(Quavex& q, uint16_t i1, uint16_t i2, uint16_t i3, uint16_t i4, uint16_t i5,
                uint16_t units) {
   const uint16_t increments[5] = {i1, i2, i3, i4, i5};
-  q.m.events().mix(increments, units, q.Tempo);
+  q.events.mix(increments, units, q.sound.Tempo);
   q.m.disable_interrupts();
   uint16_t a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0;
   Machine& m = q.m;
   for (uint16_t unit = 0; unit < units; ++unit) {
-    const uint16_t passes = q.Tempo;  // read afresh each unit
+    const uint16_t passes = q.sound.Tempo;  // read afresh each unit
     for (uint16_t pass = 0; pass < passes; ++pass) {
       a5 = uint16_t(a5 + i5);
-      m.mixer_slot(SpeakerValue(a5));
+      m.speaker_slot(SpeakerValue(a5));
       a4 = uint16_t(a4 + i4);
-      m.mixer_slot(SpeakerValue(a4));
+      m.speaker_slot(SpeakerValue(a4));
       a2 = uint16_t(a2 + i2);
-      m.mixer_slot(SpeakerValue(a2));
+      m.speaker_slot(SpeakerValue(a2));
       a3 = uint16_t(a3 + i3);
-      m.mixer_slot(SpeakerValue(a3));
+      m.speaker_slot(SpeakerValue(a3));
       a1 = uint16_t(a1 + i1);
-      m.mixer_slot(SpeakerValue(a1));
+      m.speaker_slot(SpeakerValue(a1));
     }
   }
   m.out_port61(kSpeakerLow);
@@ -61,14 +62,14 @@ void MixVoices(Quavex& q, uint16_t i1, uint16_t i2, uint16_t i3, uint16_t i4, ui
 }
 
 uint32_t SpeedCalibration(Quavex& q) {
-  q.calibration_started = false;
-  q.calibration_done = false;
+  q.sound.calibration_started = false;
+  q.sound.calibration_done = false;
   q.m.install_tick_hook(CalibrationTickHook, &q);
-  while (!q.calibration_done) {
-    q.calibration_counter = q.calibration_counter + 1;
+  while (!q.sound.calibration_done) {
+    q.sound.calibration_counter = q.sound.calibration_counter + 1;
     q.m.spend_counting_pass();
   }
-  const uint32_t result = q.calibration_result;
+  const uint32_t result = q.sound.calibration_result;
   q.m.remove_tick_hook();
   return result;
 }
@@ -80,12 +81,12 @@ int ChooseSpeedClass(uint32_t speed_count) {
 }
 
 void ChooseSpeedDefaults(Quavex& q) {
-  q.Tempo = 1000;
+  q.sound.Tempo = 1000;
   MixVoices(q, 50, 50, 50, 50, 50, 1);  // the start-up click
-  q.SpeedCount = SpeedCalibration(q);
-  q.SpeedClass = ChooseSpeedClass(q.SpeedCount);
-  q.Tempo = SpeedClassTable[q.SpeedClass].tempo;
-  q.Transposition = SpeedClassTable[q.SpeedClass].transposition;
+  q.sound.SpeedCount = SpeedCalibration(q);
+  q.sound.SpeedClass = ChooseSpeedClass(q.sound.SpeedCount);
+  q.sound.Tempo = SpeedClassTable[q.sound.SpeedClass].tempo;
+  q.sound.Transposition = SpeedClassTable[q.sound.SpeedClass].transposition;
 }
 
 }  // namespace qx

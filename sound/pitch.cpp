@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <iterator>
 
+#include "core/program.h"
 #include "score/score_model.h"
-#include "shell/quavex.h"
 #include "sound/mixer.h"
+#include "sound/sound_state.h"
 
 namespace qx {
 
@@ -18,7 +19,7 @@ void ShowTransposition(Quavex& q) {
   q.m.set_fill_style(1, 1);
   q.m.bar(382, 12, 403, 34);
   char text[8];
-  std::snprintf(text, sizeof text, "%u", unsigned(q.Transposition));
+  std::snprintf(text, sizeof text, "%u", unsigned(q.sound.Transposition));
   text[2] = '\0';  // the box has room for two digits
   q.m.set_color(14);
   q.m.out_text_xy(384, 19, text);
@@ -37,42 +38,45 @@ const uint16_t IncrementTable[95] = {
 };
 
 void PrepareWorkIncrementTable(Quavex& q) {
-  for (int i = 0; i < kPitchCount; ++i) q.WorkIncrementTable[i] = IncrementTable[i];
-  if (q.Transposition < std::size(q.WorkIncrementTable)) q.WorkIncrementTable[q.Transposition] = 0;
+  for (int i = 0; i < kPitchCount; ++i) q.sound.WorkIncrementTable[i] = IncrementTable[i];
+  if (q.sound.Transposition < std::size(q.sound.WorkIncrementTable))
+    q.sound.WorkIncrementTable[q.sound.Transposition] = 0;
 }
 
 uint16_t PitchIncrement(const Quavex& q, int p) {
   // Above the last pitch nothing is stored: such a note is silent rather
   // than a read past the table.
-  const int index = p + q.Transposition;
+  const int index = p + q.sound.Transposition;
   if (p < 0 || index >= kPitchCount) return 0;
-  return q.WorkIncrementTable[index];
+  return q.sound.WorkIncrementTable[index];
 }
 
 void PlayAccord(Quavex& q, int column) {
-  const uint8_t d = q.duration(column);
+  const uint8_t d = q.score.duration(column);
   const uint16_t units = d < std::size(DurationLengthTable) ? DurationLengthTable[d] : 0;
-  MixVoices(q, PitchIncrement(q, q.pitch(1, column)), PitchIncrement(q, q.pitch(2, column)),
-            PitchIncrement(q, q.pitch(3, column)), PitchIncrement(q, q.pitch(4, column)),
-            PitchIncrement(q, q.pitch(5, column)), units);
+  MixVoices(
+      q, PitchIncrement(q, q.score.pitch(1, column)), PitchIncrement(q, q.score.pitch(2, column)),
+      PitchIncrement(q, q.score.pitch(3, column)), PitchIncrement(q, q.score.pitch(4, column)),
+      PitchIncrement(q, q.score.pitch(5, column)), units);
 }
 
 void PreviewAccord(Quavex& q) {
   uint16_t increments[kVoices + 1] = {};
   for (int v = 1; v <= kVoices; ++v)
-    increments[v] = PitchIncrement(q, q.VoiceEnabled[v] ? q.pitch(v, q.CurrentColumn) : 0);
-  const uint16_t kept = q.Tempo;
-  q.Tempo = PreviewTempo;
+    increments[v] =
+        PitchIncrement(q, q.score.VoiceEnabled[v] ? q.score.pitch(v, q.score.CurrentColumn) : 0);
+  const uint16_t kept = q.sound.Tempo;
+  q.sound.Tempo = PreviewTempo;
   MixVoices(q, increments[1], increments[2], increments[3], increments[4], increments[5],
             kPreviewUnits);
-  q.Tempo = kept;
+  q.sound.Tempo = kept;
 }
 
 void ChangeTransposition(Quavex& q, bool up) {
-  q.Transposition = uint16_t(up ? q.Transposition + 1 : q.Transposition - 1);
+  q.sound.Transposition = uint16_t(up ? q.sound.Transposition + 1 : q.sound.Transposition - 1);
   PrepareWorkIncrementTable(q);
   ShowTransposition(q);
-  Cue(q, uint16_t(q.Transposition * 16), 60);
+  Cue(q, uint16_t(q.sound.Transposition * 16), 60);
 }
 
 }  // namespace qx

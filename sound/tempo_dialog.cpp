@@ -1,9 +1,10 @@
 // The tempo dialog: arrows change the Tempo (the TempoBar) and the Transposition.
+#include "core/keys.h"
+#include "core/program.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
-#include "shell/key_reader.h"
-#include "shell/quavex.h"
 #include "sound/pitch.h"
+#include "sound/sound_state.h"
 
 namespace qx {
 
@@ -23,9 +24,9 @@ constexpr uint8_t kBoxColour = 1;
 }  // namespace
 
 void TempoTick(Quavex& q) {
-  const int x = q.Tempo / kTempoStep + 223;
+  const int x = q.sound.Tempo / kTempoStep + 223;
   q.m.line(x, 23, x, 32);
-  Cue(q, q.Tempo, 10);
+  Cue(q, q.sound.Tempo, 10);
 }
 
 void TempoDialog(Quavex& q) {
@@ -34,17 +35,17 @@ void TempoDialog(Quavex& q) {
   do {
     code = ReadKeyValue(q);
     q.HelpContext = kTempoHelpPage;
-    if (code == kSlower && q.Tempo <= kHighestTempoBeforeStep) {
-      q.Tempo = uint16_t(q.Tempo + kTempoStep);
+    if (code == kSlower && q.sound.Tempo <= kHighestTempoBeforeStep) {
+      q.sound.Tempo = uint16_t(q.sound.Tempo + kTempoStep);
       q.m.set_color(kBarColour);
       TempoTick(q);
-    } else if (code == kFaster && q.Tempo >= kLowestTempoBeforeStep) {
+    } else if (code == kFaster && q.sound.Tempo >= kLowestTempoBeforeStep) {
       q.m.set_color(kBoxColour);
       TempoTick(q);
-      q.Tempo = uint16_t(q.Tempo - kTempoStep);
-    } else if (code == kHigher && q.Transposition < kHighestTransposition) {
+      q.sound.Tempo = uint16_t(q.sound.Tempo - kTempoStep);
+    } else if (code == kHigher && q.sound.Transposition < kHighestTransposition) {
       ChangeTransposition(q, true);
-    } else if (code == kLower && q.Transposition > 0) {
+    } else if (code == kLower && q.sound.Transposition > 0) {
       ChangeTransposition(q, false);
     }
   } while (code != kEsc);

@@ -8,7 +8,7 @@
 #include "score/score_model.h"
 #include "screen/messages.h"
 #include "screen/score_view.h"
-#include "shell/quavex.h"
+#include "shell/program.h"
 #include "tests/support/editing_rig.h"
 
 namespace qx {
@@ -60,19 +60,19 @@ TEST(CopyAccord, ChoicesOfSourceAndTarget) {
     Quavex& q = r.q();
     FillBlock(r);
     uint8_t before[kRows][kColumns];
-    std::memcpy(before, q.score[0], sizeof before);
+    std::memcpy(before, q.score.Score[0], sizeof before);
     r.play(c.keys);
-    q.CurrentColumn = static_cast<int16_t>(c.start);
-    q.PitchCursor = kE4;
+    q.score.CurrentColumn = static_cast<int16_t>(c.start);
+    q.score.PitchCursor = kE4;
 
     CopyAccord(q);
 
-    EXPECT_EQ(q.ScriptPosition, 0) << "every key was read, none more";
-    EXPECT_EQ(q.CurrentColumn, c.column_after);
-    EXPECT_EQ(q.Cursor.x, AccordX(c.column_after));
-    EXPECT_EQ(q.Cursor.y, StaffY(kE4));
-    EXPECT_EQ(q.PitchCursor, kE4);
-    EXPECT_EQ(q.ScoreSaved, c.source == 0 || c.target == 0);
+    EXPECT_EQ(q.key_reader.ScriptPosition, 0) << "every key was read, none more";
+    EXPECT_EQ(q.score.CurrentColumn, c.column_after);
+    EXPECT_EQ(q.screen.Cursor.x, AccordX(c.column_after));
+    EXPECT_EQ(q.screen.Cursor.y, StaffY(kE4));
+    EXPECT_EQ(q.score.PitchCursor, kE4);
+    EXPECT_EQ(q.score.ScoreSaved, c.source == 0 || c.target == 0);
     EXPECT_EQ(q.HelpContext, c.source == 0 ? 13 : 14);
     std::vector<std::string> shown{msg::kCopySource};
     if (c.source != 0) shown.push_back(msg::kCopyTarget);
@@ -80,7 +80,8 @@ TEST(CopyAccord, ChoicesOfSourceAndTarget) {
     for (int k = 1; k <= kColumns; ++k) {
       const int from = k == c.target ? c.source : k;
       for (int row = 1; row <= kRows; ++row) {
-        EXPECT_EQ(q.cell(1, row, k), before[row - 1][from - 1]) << "column " << k << " row " << row;
+        EXPECT_EQ(q.score.cell(1, row, k), before[row - 1][from - 1])
+            << "column " << k << " row " << row;
       }
     }
   }
@@ -89,21 +90,21 @@ TEST(CopyAccord, ChoicesOfSourceAndTarget) {
 TEST(CopyAccord, OnlyTheCurrentBlockChanges) {
   EditingRig r;
   Quavex& q = r.q();
-  q.CurrentBlock = 9;
+  q.score.CurrentBlock = 9;
   r.set_accord(9, 2, 5, {kG4, kC4});
   r.set_accord(1, 6, 8, {kE4});
   r.set_accord(10, 6, 8, {kE4});
   r.play({kEnter, 0, 77, 0, 77, 0, 77, 0, 77, kEnter});
-  q.CurrentColumn = 2;
+  q.score.CurrentColumn = 2;
   CopyAccord(q);
   uint8_t source[kRows], target[kRows];
   for (int row = 1; row <= kRows; ++row) {
-    source[row - 1] = q.cell(9, row, 2);
-    target[row - 1] = q.cell(9, row, 6);
+    source[row - 1] = q.score.cell(9, row, 2);
+    target[row - 1] = q.score.cell(9, row, 6);
   }
   EXPECT_EQ(std::memcmp(source, target, kRows), 0);
-  EXPECT_EQ(q.cell(1, 1, 6), kE4);
-  EXPECT_EQ(q.cell(10, 1, 6), kE4);
+  EXPECT_EQ(q.score.cell(1, 1, 6), kE4);
+  EXPECT_EQ(q.score.cell(10, 1, 6), kE4);
 }
 
 // While the target is chosen the source keeps a still picture of the
@@ -112,13 +113,13 @@ TEST(CopyAccord, StillCursorAtTheSourceAndACleanScreenAfter) {
   EditingRig r;
   Quavex& q = r.q();
   FillBlock(r);
-  q.PitchCursor = kC4;
-  q.CurrentColumn = 5;
+  q.score.PitchCursor = kC4;
+  q.score.CurrentColumn = 5;
   const int16_t y = StaffPositionTable[kC4];
   MoveCursor(q, static_cast<int16_t>(AccordX(6)), y);
   MoveCursor(q, static_cast<int16_t>(AccordX(5)), y);  // arrives facing left
   RedrawAllAccords(q);
-  const Facing facing = q.Cursor.facing;
+  const Facing facing = q.screen.Cursor.facing;
   const auto before = r.page(1);
 
   auto sprite_area_equal = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b,
@@ -146,8 +147,8 @@ TEST(CopyAccord, StillCursorAtTheSourceAndACleanScreenAfter) {
   EXPECT_TRUE(looked);
   r.heard.on_script_byte = nullptr;
   EXPECT_TRUE(staves_equal(r.page(1), before));
-  EXPECT_EQ(q.Cursor.x, AccordX(5));
-  EXPECT_EQ(q.Cursor.facing, facing);
+  EXPECT_EQ(q.screen.Cursor.x, AccordX(5));
+  EXPECT_EQ(q.screen.Cursor.facing, facing);
 
   // The sprite's save-under is the clean column again: moving away leaves
   // nothing behind that a full redraw would not show.

@@ -7,7 +7,7 @@
 
 #include "platform/audio_renderer.h"
 #include "score/score_model.h"
-#include "shell/quavex.h"
+#include "shell/program.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"
 #include "tests/audio_analysis.h"
@@ -39,9 +39,9 @@ double PeakIn(const std::vector<int16_t>& audio, double from_s, double length_s,
 }
 
 void SetUpPitches(Quavex& q, uint16_t transposition) {
-  q.Transposition = transposition;
+  q.sound.Transposition = transposition;
   PrepareWorkIncrementTable(q);
-  q.CurrentBlock = 1;
+  q.score.CurrentBlock = 1;
 }
 
 TEST(AccordAudio, OneVoiceA4SoundsAt440ForItsLength) {
@@ -51,13 +51,13 @@ TEST(AccordAudio, OneVoiceA4SoundsAt440ForItsLength) {
     AudioCapture audio(h.host);
     Quavex& q = h.q();
     SetUpPitches(q, 4);
-    q.Tempo = 4056;
-    q.pitch(1, 3) = 37;  // A4
-    q.duration(3) = uint8_t(code);
+    q.sound.Tempo = 4056;
+    q.score.pitch(1, 3) = 37;  // A4
+    q.score.duration(3) = uint8_t(code);
     h.m().pause_ms(50);
     const uint64_t start = h.m().now_ticks();
     PlayAccord(q, 3);
-    const uint64_t passes = uint64_t(DurationLengthTable[code]) * q.Tempo;
+    const uint64_t passes = uint64_t(DurationLengthTable[code]) * q.sound.Tempo;
     EXPECT_EQ(h.m().now_ticks() - start, 5 * passes);
     h.m().pause_ms(300);
     h.m().audio().finish();
@@ -82,10 +82,10 @@ TEST(AccordAudio, FiveVoicesEachSoundAtTheirPitch) {
   AudioCapture audio(h.host);
   Quavex& q = h.q();
   SetUpPitches(q, 4);
-  q.Tempo = 4056;
+  q.sound.Tempo = 4056;
   const int positions[6] = {0, 37, 33, 30, 26, 21};
-  for (int v = 1; v <= kVoices; ++v) q.pitch(v, 1) = uint8_t(positions[v]);
-  q.duration(1) = 1;  // 48 units, about 3.2 s
+  for (int v = 1; v <= kVoices; ++v) q.score.pitch(v, 1) = uint8_t(positions[v]);
+  q.score.duration(1) = 1;  // 48 units, about 3.2 s
   PlayAccord(q, 1);
   h.m().audio().finish();
 
@@ -115,7 +115,7 @@ TEST(AccordAudio, NoAliasesAboveMinus60Db) {
     Quavex& q = h.q();
     h.m().pause_ms(10);
     const uint64_t first_tick = h.m().now_ticks();
-    q.Tempo = 4056;
+    q.sound.Tempo = 4056;
     MixVoices(q, 1437, 2153, 2874, 4306, 5748, 30);  // about 2 s
     h.m().pause_ms(100);
     h.m().audio().finish();
@@ -137,7 +137,7 @@ TEST(CueAudio, ToneOf1000HzRendersAt1000HzOnlyWithCuesOn) {
     SCOPED_TRACE(cues);
     Harness h(QX_DATA_DIR, pass_rate);
     AudioCapture audio(h.host);
-    h.q().SoundCues = cues;
+    h.q().sound.SoundCues = cues;
     h.m().pause_ms(20);
     Cue(h.q(), 1000, 500);
     h.m().pause_ms(200);
@@ -175,7 +175,7 @@ TEST(Renderer, SameInputSameSamplesAndNoClipping) {
   auto render = [] {
     Harness h;
     AudioCapture audio(h.host);
-    h.q().Tempo = 4056;
+    h.q().sound.Tempo = 4056;
     MixVoices(h.q(), 109, 109, 109, 109, 109, 8);
     Cue(h.q(), 2000, 30);
     h.m().pause_ms(50);

@@ -55,13 +55,13 @@ struct Loader {
     Quavex& q = rig->q();
     for (int b = 1; b <= kBlocks; ++b)
       for (int k = 1; k <= kColumns; ++k) {
-        q.cell(b, 1, k) = uint8_t(b);
-        q.cell(b, kDurationRow, k) = 6;
+        q.score.cell(b, 1, k) = uint8_t(b);
+        q.score.cell(b, kDurationRow, k) = 6;
       }
-    q.CurrentBlock = 7;
-    q.CurrentColumn = 5;
-    q.PitchCursor = 33;
-    std::memcpy(before, q.score, sizeof before);
+    q.score.CurrentBlock = 7;
+    q.score.CurrentColumn = 5;
+    q.score.PitchCursor = 33;
+    std::memcpy(before, q.score.Score, sizeof before);
   }
   Quavex& q() { return rig->q(); }
   void load(const std::string& keys) {
@@ -69,7 +69,7 @@ struct Loader {
     LoadBlockFile(q());
   }
   bool block_unchanged(int b) const {
-    return std::memcmp(before[b - 1], rig->program->score[b - 1], sizeof before[0]) == 0;
+    return std::memcmp(before[b - 1], rig->q().score.Score[b - 1], sizeof before[0]) == 0;
   }
   bool others_unchanged() const {
     for (int b = 1; b <= kBlocks; ++b)
@@ -77,10 +77,10 @@ struct Loader {
     return true;
   }
   void expect_state_kept() {
-    EXPECT_TRUE(q().ScoreSaved);
-    EXPECT_EQ(q().CurrentBlock, 7);
-    EXPECT_EQ(q().CurrentColumn, 5);
-    EXPECT_EQ(q().PitchCursor, 33);
+    EXPECT_TRUE(q().score.ScoreSaved);
+    EXPECT_EQ(q().score.CurrentBlock, 7);
+    EXPECT_EQ(q().score.CurrentColumn, 5);
+    EXPECT_EQ(q().score.PitchCursor, 33);
     EXPECT_TRUE(others_unchanged());
     EXPECT_EQ(rig->log.messages.back().text, msg::kHelpLine);
   }
@@ -93,7 +93,7 @@ TEST(BlockFile, GoodFileReplacesTheCurrentBlock) {
     const Bytes file = GoodFile(length);
     l.dir.write("tune.snd", file);
     l.load("tune\r");
-    EXPECT_EQ(std::memcmp(l.q().score[6], file.data() + 1, 144), 0);
+    EXPECT_EQ(std::memcmp(l.q().score.Score[6], file.data() + 1, 144), 0);
     EXPECT_EQ(l.rig->log.tones_without_clicks(), Join({kSuccess, kClosing}));
     EXPECT_EQ(l.rig->name(), "tune");
     l.expect_state_kept();
@@ -105,7 +105,7 @@ TEST(BlockFile, ReadOnlyFileLoads) {
   l.dir.write("fixed.snd", GoodFile());
   chmod(l.dir.file("fixed.snd").c_str(), 0444);
   l.load("fixed\r");
-  EXPECT_EQ(l.q().cell(7, 1, 1), 1);
+  EXPECT_EQ(l.q().score.cell(7, 1, 1), 1);
   EXPECT_EQ(l.rig->log.tones_without_clicks(), Join({kSuccess, kClosing}));
 }
 
@@ -113,7 +113,7 @@ TEST(BlockFile, MissingFileEmptiesTheCurrentBlock) {
   Loader l;
   l.load("nothing\r");
   for (int r = 1; r <= kRows; ++r)
-    for (int k = 1; k <= kColumns; ++k) EXPECT_EQ(l.q().cell(7, r, k), 0);
+    for (int k = 1; k <= kColumns; ++k) EXPECT_EQ(l.q().score.cell(7, r, k), 0);
   EXPECT_EQ(l.rig->log.tones_without_clicks(), kClosing);
   EXPECT_TRUE(l.rig->messages_with(msg::kBadFileFormat).empty());
   l.expect_state_kept();
@@ -200,7 +200,7 @@ TEST(BlockFile, GoodFileAfterABadOneEndsWithTwoClosingCues) {
   l.dir.write("bad.snd", bad);
   l.dir.write("good.snd", GoodFile());
   l.load("bad\rgood\r");
-  EXPECT_EQ(l.q().cell(7, 1, 1), 1);
+  EXPECT_EQ(l.q().score.cell(7, 1, 1), 1);
   EXPECT_EQ(l.rig->log.tones_without_clicks(), Join({Warble(), kSuccess, kClosing, kClosing}));
   EXPECT_EQ(l.rig->log.files_opened, (std::vector<std::string>{"bad.snd", "good.snd"}));
 }
@@ -209,12 +209,12 @@ TEST(BlockFile, UnsavedScoreLoadsOnlyAfterYes) {
   for (const char* answer : {"y", "n"}) {
     SCOPED_TRACE(answer);
     Loader l;
-    l.q().ScoreSaved = false;
+    l.q().score.ScoreSaved = false;
     l.dir.write("tune.snd", GoodFile());
     l.load(std::string("tune\r") + answer);
     const bool yes = answer[0] == 'y';
     EXPECT_EQ(l.block_unchanged(7), !yes);
-    EXPECT_FALSE(l.q().ScoreSaved);
+    EXPECT_FALSE(l.q().score.ScoreSaved);
     EXPECT_EQ(l.rig->messages_with(msg::kUnsavedQuestion).size(), 1u);
     const Tones warning{1000, 0};
     EXPECT_EQ(l.rig->log.tones_without_clicks(),

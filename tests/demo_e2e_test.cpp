@@ -156,14 +156,14 @@ TEST(DemoEndToEnd, TheExitItemOfTheMenuEndsTheProgramInOrder) {
     SCOPED_TRACE(c.what);
     EndedRun run;
     Quavex& q = run.h.q();
-    q.Script = c.keys.data();
-    q.ScriptLength = uint16_t(c.keys.size());
-    q.ScriptPosition = 0;
+    q.key_reader.Script = c.keys.data();
+    q.key_reader.ScriptLength = uint16_t(c.keys.size());
+    q.key_reader.ScriptPosition = 0;
     run.run();
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(q.ended);
     EXPECT_STREQ(q.end_how, "exit_item");
-    EXPECT_EQ(q.script_bytes_taken, c.keys.size());
+    EXPECT_EQ(q.key_reader.script_bytes_taken, c.keys.size());
     EXPECT_FALSE(run.h.m().in_graphics());
     EXPECT_FALSE(q.keyboard_hook_installed);
     EXPECT_TRUE(run.frame_all_colour_0());

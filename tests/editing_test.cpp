@@ -13,7 +13,7 @@
 #include "screen/score_view.h"
 #include "shell/demo_script.h"
 #include "shell/key_reader.h"
-#include "shell/quavex.h"
+#include "shell/program.h"
 #include "sound/pitch.h"
 #include "tests/support/editing_rig.h"
 
@@ -38,9 +38,9 @@ TEST(PitchCursor, StepsOverSharpsAndStopsAtTheEnds) {
   };
   for (const Case& c : cases) {
     EditingRig r;
-    r.q().PitchCursor = static_cast<int16_t>(c.from);
+    r.q().score.PitchCursor = static_cast<int16_t>(c.from);
     c.up ? PitchCursorUp(r.q()) : PitchCursorDown(r.q());
-    EXPECT_EQ(r.q().PitchCursor, c.to) << c.from << (c.up ? " up" : " down");
+    EXPECT_EQ(r.q().score.PitchCursor, c.to) << c.from << (c.up ? " up" : " down");
   }
 }
 
@@ -57,20 +57,20 @@ TEST(EnterNote, AccordEditingStoresInEnabledVoicesAndPassesTheEntryOn) {
     EditingRig r;
     Quavex& q = r.q();
     r.set_accord(1, 3, 0, {11, 11, 11, 11, 11});  // old pitches, not in use
-    q.CurrentColumn = 3;
-    q.PitchCursor = kG4;
-    q.CurrentDuration = 6;
+    q.score.CurrentColumn = 3;
+    q.score.PitchCursor = kG4;
+    q.score.CurrentDuration = 6;
     r.enable_only(c.enabled);
     EnterNote(q);
     for (int v = 1; v <= kVoices; ++v) {
       bool stored = std::find(c.stored_in.begin(), c.stored_in.end(), v) != c.stored_in.end();
-      EXPECT_EQ(q.pitch(v, 3), stored ? kG4 : 11) << "Voice " << v;
+      EXPECT_EQ(q.score.pitch(v, 3), stored ? kG4 : 11) << "Voice " << v;
     }
-    EXPECT_EQ(q.duration(3), 6);
+    EXPECT_EQ(q.score.duration(3), 6);
     EXPECT_EQ(r.enabled_voices(), c.enabled_after);
-    EXPECT_EQ(q.CurrentColumn, 3);
-    EXPECT_FALSE(q.ScoreSaved);
-    EXPECT_EQ(q.PitchCursor, kG4);
+    EXPECT_EQ(q.score.CurrentColumn, 3);
+    EXPECT_FALSE(q.score.ScoreSaved);
+    EXPECT_EQ(q.score.PitchCursor, kG4);
   }
 }
 
@@ -79,23 +79,23 @@ TEST(EnterNote, OneVoiceAtATimeFillsTheWholeAccordAndStartsOver) {
   Quavex& q = r.q();
   const int pitches[] = {kC2, kE2, kC4, kE4, kG4, kD4};
   for (int p : pitches) {
-    q.PitchCursor = static_cast<int16_t>(p);
+    q.score.PitchCursor = static_cast<int16_t>(p);
     EnterNote(q);
   }
   // the sixth Space came back to Voice 1
-  EXPECT_EQ(q.pitch(1, 1), kD4);
-  for (int v = 2; v <= kVoices; ++v) EXPECT_EQ(q.pitch(v, 1), pitches[v - 1]);
+  EXPECT_EQ(q.score.pitch(1, 1), kD4);
+  for (int v = 2; v <= kVoices; ++v) EXPECT_EQ(q.score.pitch(v, 1), pitches[v - 1]);
   EXPECT_EQ(r.enabled_voices(), Voices{2});
 }
 
 TEST(EnterNote, PreviewPlaysOnlyTheEnabledVoicesBriefly) {
   EditingRig r;
   Quavex& q = r.q();
-  q.Tempo = 700;
+  q.sound.Tempo = 700;
   r.set_accord(1, 1, 8, {kA2, kB2, kC4});
   r.enable_only({1, 3});
-  q.PitchCursor = kE4;
-  q.CurrentDuration = 1;  // the preview length does not follow the note value
+  q.score.PitchCursor = kE4;
+  q.score.CurrentDuration = 1;  // the preview length does not follow the note value
   EnterNote(q);
   ASSERT_EQ(r.heard.mixes.size(), 1u);
   const auto& mix = r.heard.mixes[0];
@@ -106,32 +106,32 @@ TEST(EnterNote, PreviewPlaysOnlyTheEnabledVoicesBriefly) {
   EXPECT_EQ(mix.increments[1], 0);  // Voice 2 holds B2 but is not enabled
   EXPECT_EQ(mix.increments[2], PitchIncrement(q, kE4));
   EXPECT_EQ(mix.increments[3], 0);
-  EXPECT_EQ(q.Tempo, 700);
+  EXPECT_EQ(q.sound.Tempo, 700);
 }
 
 TEST(EnterNote, VoiceEditingMovesOnAndLeavesColumn25ForTheMainLoop) {
   EditingRig r;
   Quavex& q = r.q();
-  q.EditMode = EditingMode::VoiceEditing;
-  q.CurrentBlock = 7;
-  q.PitchCursor = kC4;
+  q.score.EditMode = EditingMode::VoiceEditing;
+  q.score.CurrentBlock = 7;
+  q.score.PitchCursor = kC4;
 
-  q.CurrentColumn = 5;
+  q.score.CurrentColumn = 5;
   EnterNote(q);
-  EXPECT_EQ(q.cell(7, 1, 5), kC4);
-  EXPECT_EQ(q.CurrentColumn, 6);
-  EXPECT_EQ(q.Cursor.x, AccordX(6));
-  EXPECT_EQ(q.Cursor.y, StaffY(kC4));
+  EXPECT_EQ(q.score.cell(7, 1, 5), kC4);
+  EXPECT_EQ(q.score.CurrentColumn, 6);
+  EXPECT_EQ(q.screen.Cursor.x, AccordX(6));
+  EXPECT_EQ(q.screen.Cursor.y, StaffY(kC4));
   EXPECT_EQ(r.enabled_voices(), Voices{1});  // no rotation in this mode
 
-  q.CurrentColumn = 24;
+  q.score.CurrentColumn = 24;
   EnterNote(q);
-  EXPECT_EQ(q.cell(7, 1, 24), kC4);
-  EXPECT_EQ(q.cell(7, kDurationRow, 24), 8);
-  EXPECT_EQ(q.CurrentColumn, 25);
-  EXPECT_EQ(q.CurrentBlock, 7);
-  EXPECT_EQ(q.Cursor.x, AccordX(6)) << "the cursor is left for the main loop to place";
-  for (int r2 = 1; r2 <= kRows; ++r2) EXPECT_EQ(q.cell(8, r2, 1), 0);
+  EXPECT_EQ(q.score.cell(7, 1, 24), kC4);
+  EXPECT_EQ(q.score.cell(7, kDurationRow, 24), 8);
+  EXPECT_EQ(q.score.CurrentColumn, 25);
+  EXPECT_EQ(q.score.CurrentBlock, 7);
+  EXPECT_EQ(q.screen.Cursor.x, AccordX(6)) << "the cursor is left for the main loop to place";
+  for (int r2 = 1; r2 <= kRows; ++r2) EXPECT_EQ(q.score.cell(8, r2, 1), 0);
 }
 
 // The byte after a Space is tested as the held Ctrl key on every entry.
@@ -154,30 +154,30 @@ TEST(EnterNote, HeldCtrlByteMakesASharpWhereThereIsOne) {
     Quavex& q = r.q();
     r.play({c.next_byte, kOther});
     r.enable_only({2, 4});
-    q.PitchCursor = static_cast<int16_t>(c.cursor);
+    q.score.PitchCursor = static_cast<int16_t>(c.cursor);
     EnterNote(q);
-    EXPECT_EQ(q.pitch(2, 1), c.stored) << c.cursor;
-    EXPECT_EQ(q.pitch(4, 1), c.stored) << c.cursor;
-    EXPECT_EQ(q.pitch(1, 1), 0);
-    EXPECT_EQ(q.ScriptPosition, c.position_after) << c.cursor;
-    EXPECT_EQ(q.PitchCursor, c.cursor);
+    EXPECT_EQ(q.score.pitch(2, 1), c.stored) << c.cursor;
+    EXPECT_EQ(q.score.pitch(4, 1), c.stored) << c.cursor;
+    EXPECT_EQ(q.score.pitch(1, 1), 0);
+    EXPECT_EQ(q.key_reader.ScriptPosition, c.position_after) << c.cursor;
+    EXPECT_EQ(q.score.PitchCursor, c.cursor);
   }
 }
 
 // The stored script holds one Ctrl byte, right after a Space.
 TEST(EnterNote, DemoScriptCtrlByteAfterASpaceIsTakenByTheEntry) {
   int ctrl = -1;
-  for (int i = 1; i < kScriptLength; ++i)
+  for (int i = 1; i < kDemoScriptLength; ++i)
     if (DemoScript[i - 1] == 32 && DemoScript[i] == 29) ctrl = i;
   ASSERT_GE(ctrl, 0);
   for (int cursor : {kD4, kE4}) {
     EditingRig r;
     Quavex& q = r.q();
-    q.ScriptPosition = static_cast<uint16_t>(ctrl);
-    q.PitchCursor = static_cast<int16_t>(cursor);
+    q.key_reader.ScriptPosition = static_cast<uint16_t>(ctrl);
+    q.score.PitchCursor = static_cast<int16_t>(cursor);
     EnterNote(q);
-    EXPECT_EQ(q.pitch(1, 1), cursor == kD4 ? kDsharp4 : kE4);
-    EXPECT_EQ(q.ScriptPosition, ctrl + 1);
+    EXPECT_EQ(q.score.pitch(1, 1), cursor == kD4 ? kDsharp4 : kE4);
+    EXPECT_EQ(q.key_reader.ScriptPosition, ctrl + 1);
     EXPECT_NE(NextKey(q), 29) << "the byte is not delivered as a key";
   }
 }
@@ -199,46 +199,46 @@ TEST(DeleteNotes, AccordInUseLosesTheEnabledVoicesNotes) {
     r.set_accord(1, 6, 7, {kC2, kE2, kG4});
     r.set_accord(1, 7, 4, {kB3});
     r.enable_only(c.enabled);
-    q.CurrentColumn = 6;
+    q.score.CurrentColumn = 6;
     DeleteNotes(q);
-    EXPECT_EQ(q.duration(6), c.duration_after);
-    EXPECT_EQ(q.pitch(1, 6), c.v1);
-    EXPECT_EQ(q.pitch(2, 6), c.v2);
-    EXPECT_EQ(q.pitch(3, 6), c.v3);
-    EXPECT_EQ(q.duration(7), 4) << "the next column does not move";
-    EXPECT_EQ(q.pitch(1, 7), kB3);
-    EXPECT_FALSE(q.ScoreSaved);
+    EXPECT_EQ(q.score.duration(6), c.duration_after);
+    EXPECT_EQ(q.score.pitch(1, 6), c.v1);
+    EXPECT_EQ(q.score.pitch(2, 6), c.v2);
+    EXPECT_EQ(q.score.pitch(3, 6), c.v3);
+    EXPECT_EQ(q.score.duration(7), 4) << "the next column does not move";
+    EXPECT_EQ(q.score.pitch(1, 7), kB3);
+    EXPECT_FALSE(q.score.ScoreSaved);
   }
 }
 
 TEST(DeleteNotes, RestInUseBecomesEmpty) {
   EditingRig r;
   r.set_accord(1, 2, 5, {});
-  r.q().CurrentColumn = 2;
+  r.q().score.CurrentColumn = 2;
   r.enable_only({});
   DeleteNotes(r.q());
-  EXPECT_EQ(r.q().duration(2), 0);
+  EXPECT_EQ(r.q().score.duration(2), 0);
 }
 
 TEST(DeleteNotes, EmptyColumnClosesTheGapWithinTheBlock) {
   EditingRig r;
   Quavex& q = r.q();
-  q.CurrentBlock = 4;
+  q.score.CurrentBlock = 4;
   for (int k = 4; k <= 24; ++k) r.set_accord(4, k, k % 10 + 1, {k, k + 1, 0, 0, k + 2});
   r.set_accord(5, 1, 3, {kC4});
-  q.CurrentColumn = 3;
+  q.score.CurrentColumn = 3;
   DeleteNotes(q);
   for (int k = 3; k <= 23; ++k) {
     const int was = k + 1;
-    EXPECT_EQ(q.cell(4, kDurationRow, k), was % 10 + 1) << k;
-    EXPECT_EQ(q.cell(4, 1, k), was);
-    EXPECT_EQ(q.cell(4, 2, k), was + 1);
-    EXPECT_EQ(q.cell(4, 5, k), was + 2);
+    EXPECT_EQ(q.score.cell(4, kDurationRow, k), was % 10 + 1) << k;
+    EXPECT_EQ(q.score.cell(4, 1, k), was);
+    EXPECT_EQ(q.score.cell(4, 2, k), was + 1);
+    EXPECT_EQ(q.score.cell(4, 5, k), was + 2);
   }
-  for (int row = 1; row <= kRows; ++row) EXPECT_EQ(q.cell(4, row, 24), 0);
-  EXPECT_EQ(q.cell(5, 1, 1), kC4) << "nothing is pulled from the next Block";
-  EXPECT_EQ(q.cell(5, kDurationRow, 1), 3);
-  EXPECT_FALSE(q.ScoreSaved);
+  for (int row = 1; row <= kRows; ++row) EXPECT_EQ(q.score.cell(4, row, 24), 0);
+  EXPECT_EQ(q.score.cell(5, 1, 1), kC4) << "nothing is pulled from the next Block";
+  EXPECT_EQ(q.score.cell(5, kDurationRow, 1), 3);
+  EXPECT_FALSE(q.score.ScoreSaved);
 }
 
 TEST(DeleteNotes, EmptyLastColumnLeavesTheBlockAsItWas) {
@@ -246,54 +246,54 @@ TEST(DeleteNotes, EmptyLastColumnLeavesTheBlockAsItWas) {
   Quavex& q = r.q();
   for (int k = 1; k <= 23; ++k) r.set_accord(1, k, 8, {k});
   uint8_t before[kRows][kColumns];
-  std::memcpy(before, q.score[0], sizeof before);
-  q.CurrentColumn = 24;
+  std::memcpy(before, q.score.Score[0], sizeof before);
+  q.score.CurrentColumn = 24;
   DeleteNotes(q);
-  EXPECT_EQ(std::memcmp(before, q.score[0], sizeof before), 0);
+  EXPECT_EQ(std::memcmp(before, q.score.Score[0], sizeof before), 0);
 }
 
 TEST(InsertColumn, OpensAGapAndPushesTheBlockTail) {
   EditingRig r;
   Quavex& q = r.q();
-  q.CurrentBlock = 2;
+  q.score.CurrentBlock = 2;
   for (int k = 1; k <= 23; ++k) r.set_accord(2, k, 6, {k});
   r.set_accord(3, 1, 4, {kE4});
-  q.CurrentColumn = 5;
+  q.score.CurrentColumn = 5;
   InsertColumn(q);
-  for (int k = 1; k <= 4; ++k) EXPECT_EQ(q.cell(2, 1, k), k);
-  for (int row = 1; row <= kRows; ++row) EXPECT_EQ(q.cell(2, row, 5), 0);
-  for (int k = 6; k <= 24; ++k) EXPECT_EQ(q.cell(2, 1, k), k - 1) << k;
-  EXPECT_EQ(q.cell(2, kDurationRow, 24), 6);
+  for (int k = 1; k <= 4; ++k) EXPECT_EQ(q.score.cell(2, 1, k), k);
+  for (int row = 1; row <= kRows; ++row) EXPECT_EQ(q.score.cell(2, row, 5), 0);
+  for (int k = 6; k <= 24; ++k) EXPECT_EQ(q.score.cell(2, 1, k), k - 1) << k;
+  EXPECT_EQ(q.score.cell(2, kDurationRow, 24), 6);
   // column 24 was empty: the push ends in this Block
-  EXPECT_EQ(q.cell(3, 1, 1), kE4);
-  EXPECT_EQ(q.cell(3, kDurationRow, 1), 4);
-  EXPECT_EQ(q.cell(3, kDurationRow, 2), 0);
-  EXPECT_EQ(q.CurrentColumn, 5);
-  EXPECT_EQ(q.CurrentBlock, 2);
-  EXPECT_FALSE(q.ScoreSaved);
+  EXPECT_EQ(q.score.cell(3, 1, 1), kE4);
+  EXPECT_EQ(q.score.cell(3, kDurationRow, 1), 4);
+  EXPECT_EQ(q.score.cell(3, kDurationRow, 2), 0);
+  EXPECT_EQ(q.score.CurrentColumn, 5);
+  EXPECT_EQ(q.score.CurrentBlock, 2);
+  EXPECT_FALSE(q.score.ScoreSaved);
 }
 
 TEST(InsertColumn, FullLastColumnCarriesIntoFollowingBlocks) {
   EditingRig r;
   Quavex& q = r.q();
-  q.CurrentBlock = 10;
+  q.score.CurrentBlock = 10;
   for (int k = 1; k <= 24; ++k) r.set_accord(10, k, 2, {k});
   for (int k = 1; k <= 24; ++k) r.set_accord(11, k, 3, {30 + k});
   r.set_accord(12, 1, 9, {kB1});  // column 24 of Block 12 is empty
   r.set_accord(13, 1, 9, {kC2});
-  q.CurrentColumn = 20;
+  q.score.CurrentColumn = 20;
   InsertColumn(q);
-  EXPECT_EQ(q.cell(10, kDurationRow, 20), 0);
-  EXPECT_EQ(q.cell(10, 1, 24), 23);
-  EXPECT_EQ(q.cell(11, 1, 1), 24) << "old column 24 of Block 10";
-  EXPECT_EQ(q.cell(11, kDurationRow, 1), 2);
-  EXPECT_EQ(q.cell(11, 1, 2), 31);
-  EXPECT_EQ(q.cell(11, 1, 24), 53);
-  EXPECT_EQ(q.cell(12, 1, 1), 54) << "old column 24 of Block 11";
-  EXPECT_EQ(q.cell(12, 1, 2), kB1);
-  EXPECT_EQ(q.cell(13, 1, 1), kC2) << "the push stopped at Block 12's empty column 24";
-  EXPECT_EQ(q.cell(13, kDurationRow, 2), 0);
-  EXPECT_EQ(q.CurrentBlock, 10);
+  EXPECT_EQ(q.score.cell(10, kDurationRow, 20), 0);
+  EXPECT_EQ(q.score.cell(10, 1, 24), 23);
+  EXPECT_EQ(q.score.cell(11, 1, 1), 24) << "old column 24 of Block 10";
+  EXPECT_EQ(q.score.cell(11, kDurationRow, 1), 2);
+  EXPECT_EQ(q.score.cell(11, 1, 2), 31);
+  EXPECT_EQ(q.score.cell(11, 1, 24), 53);
+  EXPECT_EQ(q.score.cell(12, 1, 1), 54) << "old column 24 of Block 11";
+  EXPECT_EQ(q.score.cell(12, 1, 2), kB1);
+  EXPECT_EQ(q.score.cell(13, 1, 1), kC2) << "the push stopped at Block 12's empty column 24";
+  EXPECT_EQ(q.score.cell(13, kDurationRow, 2), 0);
+  EXPECT_EQ(q.score.CurrentBlock, 10);
 }
 
 TEST(InsertColumn, MusicPushedOutOfTheLastBlockIsDropped) {
@@ -301,13 +301,13 @@ TEST(InsertColumn, MusicPushedOutOfTheLastBlockIsDropped) {
   Quavex& q = r.q();
   for (int k = 1; k <= 24; ++k) r.set_accord(41, k, 8, {k});
   for (int k = 1; k <= 24; ++k) r.set_accord(42, k, 5, {30 + k});
-  q.CurrentBlock = 41;
-  q.CurrentColumn = 1;
+  q.score.CurrentBlock = 41;
+  q.score.CurrentColumn = 1;
   InsertColumn(q);
-  EXPECT_EQ(q.cell(41, kDurationRow, 1), 0);
-  EXPECT_EQ(q.cell(42, 1, 1), 24);
-  EXPECT_EQ(q.cell(42, 1, 24), 53);  // old column 24 (54) is gone
-  EXPECT_EQ(q.cell(1, kDurationRow, 1), 0) << "nothing wraps to Block 1";
+  EXPECT_EQ(q.score.cell(41, kDurationRow, 1), 0);
+  EXPECT_EQ(q.score.cell(42, 1, 1), 24);
+  EXPECT_EQ(q.score.cell(42, 1, 24), 53);  // old column 24 (54) is gone
+  EXPECT_EQ(q.score.cell(1, kDurationRow, 1), 0) << "nothing wraps to Block 1";
 }
 
 TEST(PageKeys, JumpToTheOuterNotesOfTheAccord) {
@@ -334,17 +334,17 @@ TEST(PageKeys, JumpToTheOuterNotesOfTheAccord) {
   for (const Case& c : cases) {
     EditingRig r;
     Quavex& q = r.q();
-    q.CurrentColumn = 9;
-    q.PitchCursor = static_cast<int16_t>(c.cursor);
-    q.Cursor.x = 0;
+    q.score.CurrentColumn = 9;
+    q.score.PitchCursor = static_cast<int16_t>(c.cursor);
+    q.screen.Cursor.x = 0;
     r.set_accord(1, 9, c.duration, {});
     for (size_t v = 0; v < c.pitches.size(); ++v)
-      q.pitch(static_cast<int>(v) + 1, 9) = c.pitches[v];
+      q.score.pitch(static_cast<int>(v) + 1, 9) = c.pitches[v];
     c.up ? PgUpKey(q) : PgDnKey(q);
-    EXPECT_EQ(q.PitchCursor, c.to) << (c.up ? "PgUp from " : "PgDn from ") << c.cursor;
+    EXPECT_EQ(q.score.PitchCursor, c.to) << (c.up ? "PgUp from " : "PgDn from ") << c.cursor;
     if (c.duration != 0) {
-      EXPECT_EQ(q.Cursor.x, AccordX(9));
-      EXPECT_EQ(q.Cursor.y, StaffY(c.to));
+      EXPECT_EQ(q.screen.Cursor.x, AccordX(9));
+      EXPECT_EQ(q.screen.Cursor.y, StaffY(c.to));
     }
   }
 }
@@ -357,19 +357,19 @@ TEST(ColumnKeys, HomeAndEndPlaceTheCursorAtOnce) {
   for (const Case& c : cases) {
     EditingRig r;
     Quavex& q = r.q();
-    q.CurrentBlock = 3;
-    q.PitchCursor = kE4;
+    q.score.CurrentBlock = 3;
+    q.score.PitchCursor = kE4;
     if (c.last_in_use > 0) r.set_accord(3, c.last_in_use, 8, {kC4});
     if (c.last_in_use > 2) r.set_accord(3, 2, 4, {});
     r.set_accord(4, 24, 8, {kC4});  // other Blocks do not count
-    q.CurrentColumn = 12;
+    q.score.CurrentColumn = 12;
     EndKey(q);
-    EXPECT_EQ(q.CurrentColumn, c.end_column) << c.last_in_use;
-    EXPECT_EQ(q.Cursor.x, AccordX(c.end_column));
-    EXPECT_EQ(q.Cursor.y, StaffY(kE4));
+    EXPECT_EQ(q.score.CurrentColumn, c.end_column) << c.last_in_use;
+    EXPECT_EQ(q.screen.Cursor.x, AccordX(c.end_column));
+    EXPECT_EQ(q.screen.Cursor.y, StaffY(kE4));
     HomeKey(q);
-    EXPECT_EQ(q.CurrentColumn, 1);
-    EXPECT_EQ(q.Cursor.x, AccordX(1));
+    EXPECT_EQ(q.score.CurrentColumn, 1);
+    EXPECT_EQ(q.screen.Cursor.x, AccordX(1));
   }
 }
 
@@ -381,9 +381,9 @@ TEST(DurationKeys, StopAtTheEndsAndAlwaysRedrawTheMarker) {
   } cases[] = {{8, true, 9}, {10, true, 10}, {8, false, 7}, {1, false, 1}};
   for (const Case& c : cases) {
     EditingRig r;
-    r.q().CurrentDuration = static_cast<int16_t>(c.from);
+    r.q().score.CurrentDuration = static_cast<int16_t>(c.from);
     c.up ? DurationUpKey(r.q()) : DurationDownKey(r.q());
-    EXPECT_EQ(r.q().CurrentDuration, c.to);
+    EXPECT_EQ(r.q().score.CurrentDuration, c.to);
     // the marker's own cue sounds each time
     EXPECT_EQ(r.heard.tones, (std::vector<uint32_t>{2000, 0})) << c.from;
   }
@@ -393,10 +393,10 @@ TEST(ToggleEditMode, SwitchesModeWithARisingCueThatKeepsItsTimeWhenSilent) {
   for (bool cues : {true, false}) {
     EditingRig r;
     Quavex& q = r.q();
-    q.SoundCues = cues;
+    q.sound.SoundCues = cues;
     double start = r.m().now_ms();
     ToggleEditMode(q);
-    EXPECT_EQ(q.EditMode, EditingMode::VoiceEditing);
+    EXPECT_EQ(q.score.EditMode, EditingMode::VoiceEditing);
     EXPECT_NEAR(r.m().now_ms() - start, 130.0, 0.01);
     if (cues) {
       EXPECT_EQ(r.heard.tones, (std::vector<uint32_t>{262, 330, 392, 523, 0}));
@@ -404,7 +404,7 @@ TEST(ToggleEditMode, SwitchesModeWithARisingCueThatKeepsItsTimeWhenSilent) {
       for (uint32_t hz : r.heard.tones) EXPECT_EQ(hz, 0u) << "no tone starts with cues off";
     }
     ToggleEditMode(q);
-    EXPECT_EQ(q.EditMode, EditingMode::AccordEditing);
+    EXPECT_EQ(q.score.EditMode, EditingMode::AccordEditing);
   }
 }
 
@@ -443,7 +443,7 @@ TEST(ToggleVoice, InvertsOneVoiceAndClicks) {
 TEST(OverviewMap, FollowsEntryDeletionAndInsertion) {
   EditingRig r;
   Quavex& q = r.q();
-  q.CurrentBlock = 30;
+  q.score.CurrentBlock = 30;
   DrawOverviewMap(q);
   auto lit = [&] {
     std::vector<int> columns;
@@ -451,25 +451,25 @@ TEST(OverviewMap, FollowsEntryDeletionAndInsertion) {
       if (r.m().get_pixel(205 + k, 230) == 4) columns.push_back(k);
     return columns;
   };
-  q.CurrentColumn = 7;
+  q.score.CurrentColumn = 7;
   r.enable_only({2});
   EnterNote(q);  // Voice 2; the entry moves on to Voice 3
   EXPECT_EQ(lit(), Voices{7});
-  q.PitchCursor = kC4;
+  q.score.PitchCursor = kC4;
   EnterNote(q);
   r.enable_only({2});
   DeleteNotes(q);  // Voice 3 still sounds
   EXPECT_EQ(lit(), Voices{7});
-  q.CurrentColumn = 3;
+  q.score.CurrentColumn = 3;
   InsertColumn(q);
   EXPECT_EQ(lit(), Voices{8});
   DeleteNotes(q);  // the empty column 3 closes up again
   EXPECT_EQ(lit(), Voices{7});
-  q.CurrentColumn = 7;
+  q.score.CurrentColumn = 7;
   r.enable_only({3});
   DeleteNotes(q);
   EXPECT_EQ(lit(), Voices{});
-  EXPECT_EQ(q.duration(7), 0);
+  EXPECT_EQ(q.score.duration(7), 0);
 }
 
 // Commands that change many Accords leave the staves showing the Block as it
@@ -491,8 +491,8 @@ TEST(RedrawAfterManyChanges, TheStavesShowTheBlockAsItIsNow) {
     Quavex& q = r.q();
     for (int k = 1; k <= 24; ++k)
       if (k != 8) r.set_accord(1, k, k % 10 + 1, {kA2 + k, kC4 + k % 7, 0, kE6 - k});
-    q.PitchCursor = kC4;
-    q.CurrentColumn = 8;
+    q.score.PitchCursor = kC4;
+    q.score.CurrentColumn = 8;
     MoveCursor(q, static_cast<int16_t>(AccordX(8)), StaffPositionTable[kC4]);
     RedrawAllAccords(q);
     r.play(c.keys);
@@ -515,8 +515,8 @@ TEST(RedrawEconomy, NoteEntryAndDeletionStayInTheirStrips) {
   EditingRig r;
   Quavex& q = r.q();
   for (int k = 1; k <= 24; ++k) r.set_accord(1, k, k % 10 + 1, {k + 10, 40 - k, 0, kE6});
-  q.PitchCursor = kC4;
-  q.CurrentColumn = 12;
+  q.score.PitchCursor = kC4;
+  q.score.CurrentColumn = 12;
   MoveCursor(q, static_cast<int16_t>(AccordX(12)), StaffPositionTable[kC4]);
   RedrawAllAccords(q);
   for (bool entry : {true, false}) {

@@ -60,7 +60,7 @@ TEST(FileNameEntry, EditsFollowTheRules) {
     rig.play(c.keys);
     EXPECT_EQ(FileNameEntry(rig.q(), "snd"), c.enter);
     EXPECT_EQ(rig.name(), c.name);
-    EXPECT_EQ(rig.q().ScriptPosition, 0);  // ended on the last key
+    EXPECT_EQ(rig.q().key_reader.ScriptPosition, 0);  // ended on the last key
   }
 }
 

@@ -63,7 +63,7 @@ TEST(WriteText, WritesOnlyIntoTheTextPage) {
   h.enter_graphics();
   FillPage(h, 0, 7);
   FillPage(h, 1, 7);
-  h.q().TextPage = 0;
+  h.q().screen.TextPage = 0;
   WriteText(h.q(), 1, 100, "X", 14, 1);
   EXPECT_TRUE(CellShows(h, 0, 0, 100, 'X', 14, 1));
   EXPECT_TRUE(CellShows(h, 1, 0, 100, 0, 7, 7));  // untouched
@@ -94,7 +94,7 @@ TEST(WriteText, NeverWritesPastTheEndOfThePage) {
   test::Harness h;
   h.enter_graphics();
   FillPage(h, 1, 7);
-  h.q().TextPage = 0;
+  h.q().screen.TextPage = 0;
   const std::string text(255, 'W');
   WriteText(h.q(), 1, 405, text.c_str(), 15, 2);
   const uint8_t* page1 = h.m().page_data(1);
@@ -104,7 +104,7 @@ TEST(WriteText, NeverWritesPastTheEndOfThePage) {
   EXPECT_NE(page0[405 * 640 + 5], 0);
   EXPECT_NE(page0[kPixelsPerPage - 1], 0);  // the page's last byte, x 376..383 of row 409
 
-  h.q().TextPage = 1;
+  h.q().screen.TextPage = 1;
   WriteText(h.q(), 48, 409, text.c_str(), 15, 2);  // from the page's very last byte
   EXPECT_NE(page1[kPixelsPerPage - 1], 7);
 }
@@ -168,7 +168,7 @@ TEST(ShowMessage, EmptyRangeWholeRangeAndEdgeLengths) {
 }
 
 // Keeps what ShowMessage reports for a recorder's log.
-struct MessageLog : EventSink {
+struct MessageLog : ProgramEvents {
   std::vector<std::string> texts;
   std::vector<std::pair<int, int>> ranges;
   void message(const char* text, int from, int to) override {
@@ -182,7 +182,8 @@ TEST(ShowMessage, ReportsEveryCallToTheLog) {
   MessageLog log;
   MachineConfig config;
   Machine machine(config, host, log);
-  Quavex q(machine);
+  Program program(machine, log);
+  Quavex& q = program.q;
   machine.init_graph();
   ShowMessage(q, msg::kHelpLine, 2, 1);
   ShowMessage(q, "", 2, 1);

@@ -145,7 +145,7 @@ struct Viewer {
   explicit Viewer(const std::string& dir, uint8_t context) {
     rig = std::make_unique<FilesRig>(dir);
     Quavex& q = rig->q();
-    std::copy(std::begin(entry3_before), std::end(entry3_before), q.WorkingPalette[3]);
+    std::copy(std::begin(entry3_before), std::end(entry3_before), q.screen.WorkingPalette[3]);
     SetPaletteRegister(q, 3, 3);
     register3_before = rig->m().palette_register(3);
     ShowMessage(q, msg::kHelpLine, 2, 1);
@@ -159,11 +159,11 @@ struct Viewer {
     const uint8_t* page1 = rig->m().page_data(1);
     EXPECT_TRUE(std::equal(strip_before.begin(), strip_before.end(), page1 + kScreenWidth));
     EXPECT_TRUE(
-        std::equal(std::begin(entry3_before), std::end(entry3_before), q.WorkingPalette[3]));
+        std::equal(std::begin(entry3_before), std::end(entry3_before), q.screen.WorkingPalette[3]));
     EXPECT_EQ(rig->m().palette_register(3), register3_before);
     EXPECT_EQ(rig->m().active_page(), 1);
     EXPECT_EQ(rig->m().visual_page(), 1);
-    EXPECT_EQ(q.TextPage, 1);
+    EXPECT_EQ(q.screen.TextPage, 1);
     EXPECT_EQ(rig->m().line_compare(), 349);
   }
 };

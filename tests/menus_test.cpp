@@ -216,7 +216,7 @@ TEST(Menus, SaveAndLoadReturnAfterTheFirstAcceptedKey) {
     if (c.asks_name) keys.push_back(kEsc);  // leaves the file name entry
     rig.play(keys);
     c.menu(rig.q());
-    EXPECT_EQ(rig.q().ScriptPosition, 0);  // every key used, none more asked
+    EXPECT_EQ(rig.q().key_reader.ScriptPosition, 0);  // every key used, none more asked
     EXPECT_EQ(rig.messages_with(msg::kFileNamePrompt).size(), c.asks_name ? 1u : 0u);
   }
 }
@@ -242,7 +242,7 @@ TEST(Menus, ExitEndsTheProgramAtOnceWhenTheScoreIsSaved) {
 TEST(Menus, ExitWithUnsavedChangesAsksFirst) {
   {
     FilesRig rig;
-    rig.q().ScoreSaved = false;
+    rig.q().score.ScoreSaved = false;
     rig.play(Bytes{'q', kRight, kEnter, kEsc});
     F10Menu(rig.q());
     EXPECT_EQ(Ranges(rig, msg::kUnsavedQuestion), (std::vector<Range>{{31, 34}, {36, 39}}));
@@ -252,7 +252,7 @@ TEST(Menus, ExitWithUnsavedChangesAsksFirst) {
   }
   {
     FilesRig rig;
-    rig.q().ScoreSaved = false;
+    rig.q().score.ScoreSaved = false;
     rig.play(Bytes{'q', 'y'});
     EXPECT_THROW(F10Menu(rig.q()), ProgramEnd);
   }
@@ -288,7 +288,7 @@ TEST(Questions, UnsavedScoreAnswers) {
     SCOPED_TRACE(testing::Message()
                  << "first key " << int(c.keys[0]) << ", " << c.keys.size() << " keys");
     FilesRig rig;
-    rig.q().ScoreSaved = false;
+    rig.q().score.ScoreSaved = false;
     rig.play(c.keys);
     EXPECT_EQ(ConfirmUnsaved(rig.q()), c.answer);
     EXPECT_EQ(rig.log.tones, (std::vector<uint32_t>{1000, 0}));  // once, not per pass
@@ -299,8 +299,8 @@ TEST(Questions, UnsavedScoreAnswers) {
 
 TEST(Questions, UnsavedScoreQuestionWaitsTheWarningEvenWithoutCues) {
   FilesRig rig;
-  rig.q().ScoreSaved = false;
-  rig.q().SoundCues = false;
+  rig.q().score.ScoreSaved = false;
+  rig.q().sound.SoundCues = false;
   rig.play(Bytes{kEnter});
   const double start = rig.m().now_ms();
   EXPECT_TRUE(ConfirmUnsaved(rig.q()));
@@ -382,7 +382,7 @@ TEST(Menus, SavePascalAsksButWritesNothing) {
     FilesRig rig(dir.path);
     rig.play(c.keys);
     SaveMenu(rig.q());
-    EXPECT_EQ(rig.q().ScriptPosition, 0);
+    EXPECT_EQ(rig.q().key_reader.ScriptPosition, 0);
     EXPECT_EQ(rig.messages_with("  Overwrite  song ( Yes / No )?").size(), c.asks ? 1u : 0u);
     EXPECT_EQ(std::filesystem::file_size(dir.file("song.pas")), 3u);
     EXPECT_FALSE(std::filesystem::exists(dir.file("other.pas")));
@@ -399,7 +399,7 @@ TEST(Menus, HelpContextOfEachLoop) {
                         {SaveMenu, {kEsc}, 10},
                         {LoadMenu, {kEsc}, 11},
                         {[](Quavex& q) {
-                           q.ScoreSaved = false;
+                           q.score.ScoreSaved = false;
                            ConfirmUnsaved(q);
                          },
                          {kEnter},

@@ -51,8 +51,8 @@ TEST_F(Panels, MarkingColumnTwentyFourLightsOnlyTheCurrentBlocksRow) {
     fresh.enter_graphics();
     Quavex& p = fresh.q();
     DrawOverviewMap(p);
-    p.CurrentBlock = uint8_t(c.block);
-    p.CurrentColumn = 24;
+    p.score.CurrentBlock = uint8_t(c.block);
+    p.score.CurrentColumn = 24;
     MarkOverviewColumn(p, 4);
     for (int y = 0; y < 12; ++y) {
       EXPECT_EQ(fresh.pixel(1, 529, c.lit_top + y), 4) << c.block;
@@ -65,10 +65,10 @@ TEST_F(Panels, MarkingColumnTwentyFourLightsOnlyTheCurrentBlocksRow) {
 }
 
 TEST_F(Panels, OccupiedColumnsAndTheCurrentFrameFollowTheScore) {
-  for (int k = 1; k <= 24; ++k) q.cell(5, 6, k) = 3;  // Block 5 full
-  q.cell(30, 6, 7) = 1;                               // one column of Block 30
-  q.cell(30, 1, 8) = 20;                              // a pitch alone marks nothing
-  q.CurrentBlock = 30;
+  for (int k = 1; k <= 24; ++k) q.score.cell(5, 6, k) = 3;  // Block 5 full
+  q.score.cell(30, 6, 7) = 1;                               // one column of Block 30
+  q.score.cell(30, 1, 8) = 20;                              // a pitch alone marks nothing
+  q.score.CurrentBlock = 30;
   DrawOverviewMap(q);
   for (int y = 210; y <= 221; ++y)
     for (int x = CellX0(5) + 1; x <= CellX0(5) + 24; ++x) ASSERT_EQ(at(x, y), 4);
@@ -110,8 +110,7 @@ TEST_F(Panels, FileNameShowsTheLastPartOfTheName) {
   for (const Case& c : cases) {
     test::Harness fresh;
     fresh.enter_graphics();
-    std::strcpy(fresh.q().CurrentFileName, c.name);
-    DrawFileName(fresh.q());
+    DrawFileName(fresh.q(), c.name);
     EXPECT_TRUE(GraphicsTextShows(fresh, 143, 18, c.shown, 14, 1)) << c.name;
     // The box is filled in colour 1 up to its right edge behind the text.
     const int text_end = 143 + 8 * int(std::strlen(c.shown));
@@ -123,8 +122,7 @@ TEST_F(Panels, FileNameShowsTheLastPartOfTheName) {
 
 TEST_F(Panels, LongFileNameRunsOutOfTheBoxButNotOffTheScreen) {
   std::string name(255, 'N');
-  std::strcpy(q.CurrentFileName, name.c_str());
-  DrawFileName(q);
+  DrawFileName(q, name.c_str());
   // Inside the box on its fill, then on past it up to the screen's edge.
   EXPECT_TRUE(GraphicsTextShows(h, 143, 18, name.substr(0, 8), 14, 1));
   EXPECT_TRUE(GraphicsTextShows(h, 215, 18, name.substr(0, 53), 14, 0));
@@ -134,16 +132,16 @@ TEST_F(Panels, LongFileNameRunsOutOfTheBoxButNotOffTheScreen) {
 }
 
 TEST_F(Panels, VoiceBoxesShowTheEnabledVoicesAndClickOnRequest) {
-  q.VoiceEnabled[1] = true;
-  q.VoiceEnabled[2] = false;
-  q.VoiceEnabled[3] = true;
-  q.VoiceEnabled[4] = false;
-  q.VoiceEnabled[5] = true;
+  q.score.VoiceEnabled[1] = true;
+  q.score.VoiceEnabled[2] = false;
+  q.score.VoiceEnabled[3] = true;
+  q.score.VoiceEnabled[4] = false;
+  q.score.VoiceEnabled[5] = true;
   const double start = h.m().now_ms();
   DrawVoiceBoxes(q, false);
   EXPECT_NEAR(h.m().now_ms() - start, 0.0, 0.01);
   for (int v = 1; v <= 5; ++v) {
-    const uint8_t fill = q.VoiceEnabled[v] ? 4 : 0;
+    const uint8_t fill = q.score.VoiceEnabled[v] ? 4 : 0;
     EXPECT_EQ(at(20 * v + 1, 21), fill) << v;
     EXPECT_EQ(at(20 * v + 14, 34), fill) << v;
     EXPECT_EQ(at(20 * v, 21), 0) << v;  // outside the fill
@@ -162,7 +160,7 @@ struct Marker {
 Marker DrawMarker(int code) {
   test::Harness fresh;
   fresh.enter_graphics();
-  fresh.q().CurrentDuration = int16_t(code);
+  fresh.q().score.CurrentDuration = int16_t(code);
   const double start = fresh.m().now_ms();
   DrawDurationMarker(fresh.q());
   EXPECT_NEAR(fresh.m().now_ms() - start, 120.0, 0.01) << code;

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_sink.h"
 #include "platform/headless_host.h"
 #include "platform/machine.h"
+#include "platform/machine_events.h"
 #include "shell/key_reader.h"
-#include "shell/quavex.h"
+#include "shell/program.h"
 
 namespace qx {
 namespace {
@@ -26,7 +26,7 @@ struct FileEvent {
   bool opened;
 };
 
-struct RecordingSink : EventSink {
+struct RecordingSink : MachineEvents {
   std::vector<FileEvent> files;
   void file(const char* name, const char* path, bool opened) override {
     files.push_back({name, path, opened});
@@ -115,7 +115,7 @@ TEST(MachineClock, StopTimeEndsTheFirstWaitThatReachesIt) {
   // The mixer's long Accord is a wait too: it stops at the limit, not after.
   Rig by_mixer(60200, 100);
   by_mixer.m->disable_interrupts();
-  EXPECT_THROW(for (int slot = 0; slot < 301 * 200; ++slot) by_mixer.m->mixer_slot(0x4A),
+  EXPECT_THROW(for (int slot = 0; slot < 301 * 200; ++slot) by_mixer.m->speaker_slot(0x4A),
                RecordingLimit);
   EXPECT_DOUBLE_EQ(by_mixer.m->now_ms(), 100.0);
 
@@ -158,7 +158,7 @@ TEST(MachineFrames, FramesPassedDuringTheMixerShowItsPicture) {
   rig.m->wait_retrace();
   rig.m->put_pixel(0, 0, 9);
   rig.m->disable_interrupts();
-  for (int slot = 0; slot < 3 * 4300; ++slot) rig.m->mixer_slot(0x48);
+  for (int slot = 0; slot < 3 * 4300; ++slot) rig.m->speaker_slot(0x48);
   rig.m->out_port61(0x48);
   rig.m->enable_interrupts();
   EXPECT_EQ(rig.frames, (std::vector<uint64_t>{1, 2}));
@@ -232,7 +232,7 @@ TEST(MachineKeyboard, KeysWaitWhileInterruptsAreOff) {
   rig.m->disable_interrupts();
   rig.m->key_event(44);
   rig.m->key_event(44 | 0x80);
-  rig.m->mixer_slot(0x4A);
+  rig.m->speaker_slot(0x4A);
   EXPECT_TRUE(log.codes.empty());
   EXPECT_FALSE(rig.m->key_waiting());
   rig.m->enable_interrupts();
@@ -255,7 +255,9 @@ TEST(MachineKeyboard, FocusLossReleasesEveryHeldKey) {
 
 TEST(MachineKeyboard, KeyHeldFromTheStartReachesTheKeyDownTable) {
   Rig rig;
-  Quavex q(*rig.m);
+  ProgramEvents events;
+  Program program(*rig.m, events);
+  Quavex& q = program.q;
   rig.host.hold_key(56);
   rig.host.schedule_key(50, 150, 2);
   rig.m->pause_ms(10);  // the held key arrives before any hook is in place
@@ -322,7 +324,7 @@ TEST(MachineTimer, TicksAreCountedOnlyWithInterruptsOn) {
   rig.m->pause_ms(1000);
   EXPECT_EQ(c.ticks, 18);  // 18.2 per second
   rig.m->disable_interrupts();
-  for (int slot = 0; slot < 301000; ++slot) rig.m->mixer_slot(0x48);
+  for (int slot = 0; slot < 301000; ++slot) rig.m->speaker_slot(0x48);
   rig.m->enable_interrupts();
   EXPECT_EQ(c.ticks, 19);  // one request kept, the rest lost
   rig.m->pause_ms(1000);

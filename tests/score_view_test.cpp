@@ -34,10 +34,10 @@ class ScoreView : public ::testing::Test {
     int v = 1;
     for (int p : pitches) {
       if (v > 5) break;
-      q().pitch(v++, k) = uint8_t(p);
+      q().score.pitch(v++, k) = uint8_t(p);
     }
-    for (; v <= 5; ++v) q().pitch(v, k) = 0;
-    q().duration(k) = uint8_t(d);
+    for (; v <= 5; ++v) q().score.pitch(v, k) = 0;
+    q().score.duration(k) = uint8_t(d);
   }
 
   // Every coloured pixel of the image has its colour bits set on page 1 at
@@ -220,9 +220,9 @@ TEST_F(ScoreView, FlagsGoOnTheTopNoteOfEachCloseRun) {
     SCOPED_TRACE(::testing::PrintToString(c.pitches));
     ClearStaves(q());
     const int k = 12, b = 300;
-    q().duration(k) = uint8_t(c.d);
+    q().score.duration(k) = uint8_t(c.d);
     for (int v = 1; v <= 5; ++v)
-      q().pitch(v, k) = uint8_t(v <= int(c.pitches.size()) ? c.pitches[v - 1] : 0);
+      q().score.pitch(v, k) = uint8_t(v <= int(c.pitches.size()) ? c.pitches[v - 1] : 0);
     DrawAccord(q(), k);
     // The flags are the only note-coloured pixels right of the stem.
     bool want[350][3] = {};
@@ -249,7 +249,7 @@ TEST_F(ScoreView, PitchesOutsideTheStaffAreLeftOut) {
   UpdateKeyMarkers(q(), 6, 30);
   const std::vector<uint8_t> valid_only = Page(1);
   h.enter_graphics();
-  std::fill(q().ShownKeyMarks, q().ShownKeyMarks + 7, 0);
+  std::fill(q().screen.ShownKeyMarks, q().screen.ShownKeyMarks + 7, 0);
   SetAccord(6, 8, {40, 200, 57});
   DrawAccord(q(), 6);
   UpdateKeyMarkers(q(), 6, 30);
@@ -301,7 +301,7 @@ TEST_F(ScoreView, RedrawBlockShowsTheBlockNumberInTwoDigits) {
   };
   for (const Case& c : {Case{7, "07"}, Case{42, "42"}, Case{10, "10"}}) {
     SCOPED_TRACE(c.text);
-    q().CurrentBlock = uint8_t(c.block);
+    q().score.CurrentBlock = uint8_t(c.block);
     RedrawBlock(q());
     for (int y = 11; y <= 21; ++y)
       for (int x = 550; x <= 569; ++x) {
@@ -316,12 +316,12 @@ TEST_F(ScoreView, RedrawBlockShowsTheBlockNumberInTwoDigits) {
 
 TEST_F(ScoreView, RedrawBlockReplacesTheStavesWithTheCurrentBlock) {
   SetAccord(3, 6, {40});  // Block 1
-  q().CurrentBlock = 2;
+  q().score.CurrentBlock = 2;
   SetAccord(6, 6, {44});
-  q().CurrentBlock = 1;
+  q().score.CurrentBlock = 1;
   RedrawBlock(q());
   EXPECT_TRUE(ShowsImage(NoteHeadImage, 75 + 17, StaffY(40)));
-  q().CurrentBlock = 2;
+  q().score.CurrentBlock = 2;
   RedrawBlock(q());
   EXPECT_EQ(Inked(75, 40, 100, 205), 26 * 10) << "only the staff lines are left";
   EXPECT_TRUE(ShowsImage(NoteHeadImage, 150 + 17, StaffY(44)));
@@ -339,13 +339,13 @@ class Cursor : public ScoreView {
     SetAccord(5, 10, {});
     for (int k = 1; k <= 24; ++k) DrawAccord(q(), k);
     background = Page(1);
-    q().m.get_image(0, 1, 23, 11, q().Cursor.save_under);
+    q().m.get_image(0, 1, 23, 11, q().screen.Cursor.save_under);
     PlaceCursor(q(), 46, 136);
   }
 
   // Page 1 equals the background everywhere but under the sprite.
   ::testing::AssertionResult OnlyTheSpriteDiffers() {
-    const CursorSprite& s = q().Cursor;
+    const CursorSprite& s = q().screen.Cursor;
     const int left = s.x - (s.facing == Facing::Right ? 23 : 0);
     const std::vector<uint8_t> now = Page(1);
     for (int y = 0; y < 350; ++y)
@@ -361,9 +361,9 @@ class Cursor : public ScoreView {
 };
 
 TEST_F(Cursor, PlaceCursorDrawsTheRightHandAtTheStartPlace) {
-  EXPECT_EQ(q().Cursor.x, 46);
-  EXPECT_EQ(q().Cursor.y, 136);
-  EXPECT_EQ(q().Cursor.facing, Facing::Right);
+  EXPECT_EQ(q().screen.Cursor.x, 46);
+  EXPECT_EQ(q().screen.Cursor.y, 136);
+  EXPECT_EQ(q().screen.Cursor.facing, Facing::Right);
   EXPECT_TRUE(ShowsImage(HandRightImage, 23, 136));
   EXPECT_TRUE(OnlyTheSpriteDiffers());
 }
@@ -384,9 +384,9 @@ TEST_F(Cursor, HandFacesTheWayItLastMovedHorizontally) {
     const uint64_t frame = q().m.frame_index();
     MoveCursor(q(), x, y);
     EXPECT_EQ(q().m.frame_index() - frame, 3u) << "three retraces a move";
-    EXPECT_EQ(q().Cursor.x, x);
-    EXPECT_EQ(q().Cursor.y, y);
-    ASSERT_EQ(q().Cursor.facing, s.facing);
+    EXPECT_EQ(q().screen.Cursor.x, x);
+    EXPECT_EQ(q().screen.Cursor.y, y);
+    ASSERT_EQ(q().screen.Cursor.facing, s.facing);
     if (s.facing == Facing::Right) {
       EXPECT_TRUE(ShowsImage(HandRightImage, x - 23, y));  // x - 23 .. x
     } else {
@@ -440,7 +440,7 @@ TEST_F(ScoreView, KeyMarkersFollowTheAccordAndThePitchCursor) {
   EXPECT_TRUE(shows_xor(VoiceMarkerImages[2], KeyX(29), 255));
   EXPECT_TRUE(shows_xor(VoiceMarkerImages[5], KeyX(27), 321));
   EXPECT_TRUE(shows_xor(HandLeftImage, KeyX(30) + 4, 315));
-  EXPECT_EQ(std::vector<int>(q().ShownKeyMarks + 1, q().ShownKeyMarks + 7),
+  EXPECT_EQ(std::vector<int>(q().screen.ShownKeyMarks + 1, q().screen.ShownKeyMarks + 7),
             (std::vector<int>{27, 29, 0, 0, 27, 30}));
 
   // The same Accord and pitch cursor again: nothing drawn.

@@ -131,16 +131,16 @@ constexpr uint8_t kDefaultEga[16] = {0x00, 0x01, 0x3A, 0x0E, 0x0E, 0x07, 0x3B, 0
 TEST(EgaColour, BuiltInPaletteAndOddLevels) {
   test::Harness h;
   Quavex& q = h.q();
-  std::memcpy(q.WorkingPalette, DefaultPalette, sizeof q.WorkingPalette);
+  std::memcpy(q.screen.WorkingPalette, DefaultPalette, sizeof q.screen.WorkingPalette);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(EgaColour(q, i), kDefaultEga[i]) << i;
   struct Case {
     uint8_t c0, c1, c2, ega;
   } cases[] = {{1, 3, 1, 0x3A}, {3, 3, 3, 0x3F}, {0, 0, 0, 0},    {1, 0, 0, 0x08},
                {0, 0, 2, 0x04}, {4, 0, 0, 0x01}, {5, 0, 0, 0x09}, {255, 6, 0, 0x0B}};
   for (const Case& c : cases) {
-    q.WorkingPalette[7][0] = c.c0;
-    q.WorkingPalette[7][1] = c.c1;
-    q.WorkingPalette[7][2] = c.c2;
+    q.screen.WorkingPalette[7][0] = c.c0;
+    q.screen.WorkingPalette[7][1] = c.c1;
+    q.screen.WorkingPalette[7][2] = c.c2;
     EXPECT_EQ(EgaColour(q, 7), c.ega) << int(c.c0) << "," << int(c.c1) << "," << int(c.c2);
     SetPaletteRegister(q, 12, 7);
     EXPECT_EQ(h.m().palette_register(12), c.ega);
@@ -248,19 +248,19 @@ TEST(Startup, LeavesBothPagesEqualAndTheSteadyPageRoles) {
   EXPECT_EQ(m.line_compare(), 349);
   EXPECT_EQ(m.visual_page(), 1);
   EXPECT_EQ(m.active_page(), 1);
-  EXPECT_EQ(q.TextPage, 1);
-  EXPECT_TRUE(q.VgaDetected);
+  EXPECT_EQ(q.screen.TextPage, 1);
+  EXPECT_TRUE(q.screen.VgaDetected);
   EXPECT_TRUE(q.keyboard_hook_installed);
-  EXPECT_EQ(q.Cursor.x, 46);
-  EXPECT_EQ(q.Cursor.y, 136);
-  for (int i = 1; i <= 6; ++i) EXPECT_EQ(q.ShownKeyMarks[i], 0);
-  EXPECT_EQ(q.WorkIncrementTable[q.Transposition], 0);
+  EXPECT_EQ(q.screen.Cursor.x, 46);
+  EXPECT_EQ(q.screen.Cursor.y, 136);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(q.screen.ShownKeyMarks[i], 0);
+  EXPECT_EQ(q.sound.WorkIncrementTable[q.sound.Transposition], 0);
   EXPECT_TRUE(s.title_box_seen);
   EXPECT_TRUE(s.prompt_seen);
   // The palette is the help file's header.
   const std::vector<uint8_t> header = FirstBytes(std::string(QX_DATA_DIR) + "/qvx.hlp", 48);
   ASSERT_EQ(header.size(), 48u);
-  EXPECT_EQ(std::memcmp(q.WorkingPalette, header.data(), 48), 0);
+  EXPECT_EQ(std::memcmp(q.screen.WorkingPalette, header.data(), 48), 0);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(m.palette_register(i), EgaColour(q, i)) << i;
 }
 
@@ -268,7 +268,7 @@ TEST(Startup, WorkingScreenLayout) {
   StartupRun s;
   s.run();
   const Quavex& q = s.h.q();
-  const int tempo_end = 223 + q.Tempo / 64;
+  const int tempo_end = 223 + q.sound.Tempo / 64;
   struct Probe {
     int x, y;
     uint8_t colour;
@@ -478,7 +478,7 @@ TEST(Startup, PaletteFromTheHelpFileHeaderOrBuiltIn) {
     s.run();
     Quavex& q = s.h.q();
     if (c.header == &ramp) {
-      EXPECT_EQ(std::memcmp(q.WorkingPalette, ramp.data(), 48), 0);
+      EXPECT_EQ(std::memcmp(q.screen.WorkingPalette, ramp.data(), 48), 0);
     }
     for (int i = 0; i < 16; ++i) {
       const uint8_t want = c.header == &threes ? 0x3F

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/event_sink.h"
 #include "platform/machine.h"
+#include "platform/machine_events.h"
 
 namespace qx {
 namespace {
@@ -45,7 +45,7 @@ class SdlHostTest : public ::testing::Test {
     SDL_PushEvent(&event);
   }
   SdlHost host;
-  EventSink sink;
+  MachineEvents sink;
   std::unique_ptr<Machine> machine;
   HookLog log;
 };
@@ -135,17 +135,13 @@ TEST_F(SdlHostTest, TitledWindowShowsThePictureAtFourToThreeLetterboxed) {
   }
 }
 
-TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
+TEST_F(SdlHostTest, ClosingTheWindowEndsTheRunOnceAtTheNextWait) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  try {
-    host.on_time(*machine);
-    FAIL() << "no program end";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exit_code, 0);
-    EXPECT_STREQ(end.how, "window_closed");
-  }
+  // The host only asks; the machine ends the run at its next wait.
+  EXPECT_NO_THROW(host.on_time(*machine));
+  EXPECT_THROW(machine->pause_ms(1), HostClosed);
   // The ending itself may still wait; it is not ended a second time.
   EXPECT_NO_THROW(machine->pause_ms(1));
 }
@@ -153,9 +149,10 @@ TEST_F(SdlHostTest, ClosingTheWindowEndsTheProgramWithCodeZero) {
 TEST_F(SdlHostTest, ClosingWhileTheProgramEndsByAKeyLetsItEndInOrder) {
   // Alt+F4: the F4 stops the program, the close request arrives while the
   // program gives the display and the keyboard back (inside its handler).
+  struct Ending {};
   try {
-    throw ProgramEnd{0, "user_stop"};
-  } catch (const ProgramEnd&) {
+    throw Ending{};
+  } catch (const Ending&) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);

@@ -15,7 +15,6 @@
 #include "shell/demo_script.h"
 #include "shell/key_reader.h"
 #include "shell/program.h"
-#include "shell/quavex.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"
 #include "tools/quavex_record/recorder_sink.h"
@@ -32,8 +31,10 @@ class Sink : public RecorderSink {
   Sink() : RecorderSink(INT64_MAX, -1) {}
   int64_t press_at_byte = -1;
   int64_t stop_at_byte = -1;
+  std::function<void(int64_t taken)> on_byte;
   Machine* machine = nullptr;
   void before_script_byte(uint64_t taken, uint16_t position) override {
+    if (on_byte) on_byte(int64_t(taken));
     if (int64_t(taken) == stop_at_byte) throw RecordingLimit{};
     if (int64_t(taken) == press_at_byte) machine->key_event(30);
     RecorderSink::before_script_byte(taken, position);
@@ -49,22 +50,23 @@ struct Rig {
     sink.machine = machine.get();
     sink.attach(machine.get());
     sink.keep_lines(&lines);
-    q = std::make_unique<Quavex>(*machine);
+    program = std::make_unique<Program>(*machine, sink);
+    q = &program->q;
   }
   Machine& m() { return *machine; }
   // The key reader plays these bytes instead of the DemoScript.
   void play(std::vector<uint8_t> bytes) {
     script = std::move(bytes);
-    q->Script = script.data();
-    q->ScriptLength = uint16_t(script.size());
-    q->ScriptPosition = 0;
+    q->key_reader.Script = script.data();
+    q->key_reader.ScriptLength = uint16_t(script.size());
+    q->key_reader.ScriptPosition = 0;
   }
   // The editor's steady screen state without the start-up sequence.
   void enter_graphics() {
     machine->init_graph();
     machine->set_active_page(1);
     machine->set_visual_page(1);
-    q->TextPage = 1;
+    q->screen.TextPage = 1;
   }
   std::vector<json> events(const std::string& name = "") const {
     std::vector<json> out;
@@ -79,7 +81,8 @@ struct Rig {
   std::vector<std::string> lines;
   std::vector<uint8_t> script;
   std::unique_ptr<Machine> machine;
-  std::unique_ptr<Quavex> q;
+  std::unique_ptr<Program> program;
+  Quavex* q = nullptr;
 };
 
 ProgramEnd EndOf(const std::function<void()>& action) {
@@ -181,22 +184,22 @@ TEST(DemoScript, IsMadeOfWholeKeysWithOneHeldCtrlAndOneHelpPage) {
 
 TEST(KeyReader, WrapsAfterTheLastByteAndKeepsTheState) {
   Rig r;
-  r.q->cell(3, 2, 7) = 40;
-  r.q->CurrentBlock = 3;
-  r.q->ScriptPosition = 797;
+  r.q->score.cell(3, 2, 7) = 40;
+  r.q->score.CurrentBlock = 3;
+  r.q->key_reader.ScriptPosition = 797;
   EXPECT_EQ(NextKey(*r.q), DemoScript[797]);
-  EXPECT_EQ(r.q->ScriptPosition, 0);
+  EXPECT_EQ(r.q->key_reader.ScriptPosition, 0);
   EXPECT_EQ(NextKey(*r.q), 3);
-  EXPECT_EQ(r.q->ScriptPosition, 1);
-  EXPECT_EQ(r.q->script_bytes_taken, 2u);
-  EXPECT_EQ(r.q->script_starts, 1u);
-  EXPECT_EQ(r.q->cell(3, 2, 7), 40);
-  EXPECT_EQ(r.q->CurrentBlock, 3);
+  EXPECT_EQ(r.q->key_reader.ScriptPosition, 1);
+  EXPECT_EQ(r.q->key_reader.script_bytes_taken, 2u);
+  EXPECT_EQ(r.q->key_reader.script_starts, 1u);
+  EXPECT_EQ(r.q->score.cell(3, 2, 7), 40);
+  EXPECT_EQ(r.q->score.CurrentBlock, 3);
 
   // KeyHeld's advance wraps the same way.
-  r.q->ScriptPosition = 797;
+  r.q->key_reader.ScriptPosition = 797;
   EXPECT_TRUE(KeyHeld(*r.q, DemoScript[797]));
-  EXPECT_EQ(r.q->ScriptPosition, 0);
+  EXPECT_EQ(r.q->key_reader.ScriptPosition, 0);
 
   const std::vector<json> keys = r.events("key");
   ASSERT_EQ(keys.size(), 3u);
@@ -236,8 +239,8 @@ TEST(KeyReader, KeyHeldConsumesOnlyAMatchingByte) {
     Rig r;
     r.play(c.script);
     EXPECT_EQ(KeyHeld(*r.q, c.scan), c.held) << int(c.script[0]);
-    EXPECT_EQ(r.q->ScriptPosition, c.position_after);
-    EXPECT_EQ(r.q->script_bytes_taken, c.held ? 1u : 0u);
+    EXPECT_EQ(r.q->key_reader.ScriptPosition, c.position_after);
+    EXPECT_EQ(r.q->key_reader.script_bytes_taken, c.held ? 1u : 0u);
     EXPECT_EQ(NextKey(*r.q), c.next_key);
   }
 }
@@ -248,7 +251,7 @@ TEST(KeyReader, HelpPrefixShowsThePageOfTheContextThenDeliversTheKey) {
   r.play({kHelpPrefix, 27, 'x'});
   r.q->HelpContext = 10;
   EXPECT_EQ(NextKey(*r.q), 27);
-  EXPECT_EQ(r.q->ScriptPosition, 2);
+  EXPECT_EQ(r.q->key_reader.ScriptPosition, 2);
   EXPECT_EQ(r.q->HelpContext, 10);
 
   const std::vector<json> all = r.events();
@@ -328,19 +331,19 @@ TEST(Program, StartsWithTheEditorDefaultsBeforeTheFirstKey) {
     r.sink.stop_at_byte = 0;
     EXPECT_THROW(RunProgram(*r.q), RecordingLimit);
     Quavex& q = *r.q;
-    EXPECT_EQ(q.SoundCues, args == 0);
-    EXPECT_EQ(q.CurrentDuration, 8);
-    EXPECT_EQ(q.PitchCursor, 27);
-    EXPECT_EQ(q.CurrentBlock, 1);
-    EXPECT_EQ(q.CurrentColumn, 1);
+    EXPECT_EQ(q.sound.SoundCues, args == 0);
+    EXPECT_EQ(q.score.CurrentDuration, 8);
+    EXPECT_EQ(q.score.PitchCursor, 27);
+    EXPECT_EQ(q.score.CurrentBlock, 1);
+    EXPECT_EQ(q.score.CurrentColumn, 1);
     EXPECT_EQ(q.HelpContext, 4);
-    EXPECT_EQ(q.EditMode, EditingMode::AccordEditing);
-    EXPECT_TRUE(q.ScoreSaved);
-    EXPECT_STREQ(q.CurrentFileName, "");
-    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(q.VoiceEnabled[v], v == 1);
-    ASSERT_GE(q.SpeedClass, 1);
-    ASSERT_LE(q.SpeedClass, 13);
-    EXPECT_EQ(q.Transposition, SpeedClassTable[q.SpeedClass].transposition + 1);
+    EXPECT_EQ(q.score.EditMode, EditingMode::AccordEditing);
+    EXPECT_TRUE(q.score.ScoreSaved);
+    EXPECT_STREQ(q.files.CurrentFileName, "");
+    for (int v = 1; v <= kVoices; ++v) EXPECT_EQ(q.score.VoiceEnabled[v], v == 1);
+    ASSERT_GE(q.sound.SpeedClass, 1);
+    ASSERT_LE(q.sound.SpeedClass, 13);
+    EXPECT_EQ(q.sound.Transposition, SpeedClassTable[q.sound.SpeedClass].transposition + 1);
     EXPECT_TRUE(r.m().in_graphics());
     EXPECT_TRUE(q.keyboard_hook_installed);
     EXPECT_FALSE(q.ended);
@@ -357,7 +360,7 @@ TEST(Program, StartsWithTheEditorDefaultsBeforeTheFirstKey) {
     EXPECT_EQ(stops, 3);
     if (args == 0) {
       ASSERT_EQ(started.size(), 3u);
-      EXPECT_EQ(started[0], q.Transposition * 16);
+      EXPECT_EQ(started[0], q.sound.Transposition * 16);
       EXPECT_EQ(started[1], 1000);
     } else {
       EXPECT_TRUE(started.empty());
@@ -374,12 +377,31 @@ TEST(Program, ARealKeyDuringTheDemoEndsInOrder) {
   EXPECT_STREQ(r.q->end_how, "user_stop");
   EXPECT_FALSE(r.m().in_graphics());
   EXPECT_FALSE(r.q->keyboard_hook_installed);
-  EXPECT_LE(r.q->script_bytes_taken, 42u);
+  EXPECT_LE(r.q->key_reader.script_bytes_taken, 42u);
   const std::vector<json> all = r.events();
   ASSERT_FALSE(all.empty());
   EXPECT_EQ(all.back()["event"], "end");
   EXPECT_EQ(all.back()["exit_code"], 0);
   EXPECT_EQ(all.back()["how"], "user_stop");
+}
+
+// The host asks for the end (the window was closed): the program ends at its
+// next wait, in order and with exit code 0, like a real key.
+TEST(Program, AClosedWindowEndsInOrderAtTheNextWait) {
+  Rig r;
+  r.sink.on_byte = [&r](int64_t taken) {
+    if (taken == 40) r.m().request_close();
+  };
+  EXPECT_EQ(RunProgram(*r.q), 0);
+  EXPECT_STREQ(r.q->end_how, "window_closed");
+  EXPECT_FALSE(r.m().in_graphics());
+  EXPECT_FALSE(r.q->keyboard_hook_installed);
+  EXPECT_EQ(r.q->key_reader.script_bytes_taken, 41u) << "ended at the pause after byte 40";
+  const std::vector<json> all = r.events();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back()["event"], "end");
+  EXPECT_EQ(all.back()["exit_code"], 0);
+  EXPECT_EQ(all.back()["how"], "window_closed");
 }
 
 TEST(Program, AFailureLeavesGraphicsAndEndsWithOne) {
@@ -417,18 +439,18 @@ TEST(MainLoop, CarriesTheColumnAcrossBlocksAndStopsAtTheEnds) {
     std::vector<uint8_t> script = c.keys;
     script.push_back('x');
     r.play(script);
-    r.q->EditMode = EditingMode::VoiceEditing;
-    r.q->CurrentBlock = c.block;
-    r.q->CurrentColumn = c.column;
+    r.q->score.EditMode = EditingMode::VoiceEditing;
+    r.q->score.CurrentBlock = c.block;
+    r.q->score.CurrentColumn = c.column;
     MainLoopIteration(*r.q);
-    EXPECT_EQ(r.q->CurrentBlock, c.block_after);
-    EXPECT_EQ(r.q->CurrentColumn, c.column_after);
-    EXPECT_EQ(r.q->Cursor.x, AccordX(c.column_after));
-    EXPECT_EQ(r.q->Cursor.y, StaffY(r.q->PitchCursor));
-    EXPECT_EQ(r.q->ScriptPosition, c.keys.size()) << "the Alt test took nothing";
+    EXPECT_EQ(r.q->score.CurrentBlock, c.block_after);
+    EXPECT_EQ(r.q->score.CurrentColumn, c.column_after);
+    EXPECT_EQ(r.q->screen.Cursor.x, AccordX(c.column_after));
+    EXPECT_EQ(r.q->screen.Cursor.y, StaffY(r.q->score.PitchCursor));
+    EXPECT_EQ(r.q->key_reader.ScriptPosition, c.keys.size()) << "the Alt test took nothing";
     EXPECT_EQ(r.q->HelpContext, 4);
     if (c.keys[0] == 32) {
-      EXPECT_EQ(r.q->cell(c.block, 1, c.column), r.q->PitchCursor);
+      EXPECT_EQ(r.q->score.cell(c.block, 1, c.column), r.q->score.PitchCursor);
     }
   }
 }
@@ -438,8 +460,8 @@ TEST(MainLoop, RoutesEachKeyToItsCommand) {
     std::vector<uint8_t> keys;
     std::function<bool(const Quavex&)> happened;
   };
-  auto voice_mode = [](const Quavex& q) { return q.EditMode == EditingMode::VoiceEditing; };
-  auto cues_off = [](const Quavex& q) { return !q.SoundCues; };
+  auto voice_mode = [](const Quavex& q) { return q.score.EditMode == EditingMode::VoiceEditing; };
+  auto cues_off = [](const Quavex& q) { return !q.sound.SoundCues; };
   const Case cases[] = {
       {{'R'}, voice_mode},
       {{'r'}, voice_mode},
@@ -450,24 +472,27 @@ TEST(MainLoop, RoutesEachKeyToItsCommand) {
       {{'s'}, cues_off},
       {{155}, cues_off},
       {{235}, cues_off},
-      {{2}, [](const Quavex& q) { return q.CurrentDuration == 9; }},
-      {{3}, [](const Quavex& q) { return q.CurrentDuration == 7; }},
-      {{0, 59}, [](const Quavex& q) { return !q.VoiceEnabled[1]; }},
-      {{0, 63}, [](const Quavex& q) { return q.VoiceEnabled[5]; }},
-      {{0, 72}, [](const Quavex& q) { return q.PitchCursor == 28; }},
-      {{0, 80}, [](const Quavex& q) { return q.PitchCursor == 25; }},
-      {{0, 77}, [](const Quavex& q) { return q.CurrentColumn == 6; }},
-      {{0, 75}, [](const Quavex& q) { return q.CurrentColumn == 4; }},
-      {{0, 71}, [](const Quavex& q) { return q.CurrentColumn == 1; }},
-      {{32}, [](const Quavex& q) { return q.score[0][0][4] == 27 && !q.ScoreSaved; }},
+      {{2}, [](const Quavex& q) { return q.score.CurrentDuration == 9; }},
+      {{3}, [](const Quavex& q) { return q.score.CurrentDuration == 7; }},
+      {{0, 59}, [](const Quavex& q) { return !q.score.VoiceEnabled[1]; }},
+      {{0, 63}, [](const Quavex& q) { return q.score.VoiceEnabled[5]; }},
+      {{0, 72}, [](const Quavex& q) { return q.score.PitchCursor == 28; }},
+      {{0, 80}, [](const Quavex& q) { return q.score.PitchCursor == 25; }},
+      {{0, 77}, [](const Quavex& q) { return q.score.CurrentColumn == 6; }},
+      {{0, 75}, [](const Quavex& q) { return q.score.CurrentColumn == 4; }},
+      {{0, 71}, [](const Quavex& q) { return q.score.CurrentColumn == 1; }},
+      {{32}, [](const Quavex& q) { return q.score.Score[0][0][4] == 27 && !q.score.ScoreSaved; }},
       // Keys that work on the Accords laid out below.
-      {{0, 73}, [](const Quavex& q) { return q.PitchCursor == 44; }},
-      {{0, 81}, [](const Quavex& q) { return q.PitchCursor == 11; }},
-      {{0, 79}, [](const Quavex& q) { return q.CurrentColumn == 10; }},
-      {{0, 83}, [](const Quavex& q) { return q.score[0][0][4] == 0 && q.score[0][1][4] == 44; }},
-      {{0, 82}, [](const Quavex& q) { return q.score[0][5][4] == 0 && q.score[0][0][5] == 30; }},
-      {{13}, [](const Quavex& q) { return q.CurrentColumn == 9; }},
-      {{'1', 2, 72}, [](const Quavex& q) { return q.score[0][0][4] == 31 && q.HelpContext == 20; }},
+      {{0, 73}, [](const Quavex& q) { return q.score.PitchCursor == 44; }},
+      {{0, 81}, [](const Quavex& q) { return q.score.PitchCursor == 11; }},
+      {{0, 79}, [](const Quavex& q) { return q.score.CurrentColumn == 10; }},
+      {{0, 83},
+       [](const Quavex& q) { return q.score.Score[0][0][4] == 0 && q.score.Score[0][1][4] == 44; }},
+      {{0, 82},
+       [](const Quavex& q) { return q.score.Score[0][5][4] == 0 && q.score.Score[0][0][5] == 30; }},
+      {{13}, [](const Quavex& q) { return q.score.CurrentColumn == 9; }},
+      {{'1', 2, 72},
+       [](const Quavex& q) { return q.score.Score[0][0][4] == 31 && q.HelpContext == 20; }},
       {{0, 68, 27}, [](const Quavex& q) { return q.HelpContext == 15; }},
   };
   for (const Case& c : cases) {
@@ -477,11 +502,11 @@ TEST(MainLoop, RoutesEachKeyToItsCommand) {
     script.push_back('x');  // what any further read finds
     r.play(script);
     // Column 5: Voice 1 on D4, Voice 2 on G5, Voice 3 on G2; column 9 the last in use.
-    for (int v = 1; v <= 3; ++v) r.q->cell(1, v, 5) = uint8_t(v == 1 ? 30 : v == 2 ? 44 : 11);
-    r.q->cell(1, 6, 5) = 4;
-    r.q->cell(1, 1, 9) = 20;
-    r.q->cell(1, 6, 9) = 8;
-    r.q->CurrentColumn = 5;
+    for (int v = 1; v <= 3; ++v) r.q->score.cell(1, v, 5) = uint8_t(v == 1 ? 30 : v == 2 ? 44 : 11);
+    r.q->score.cell(1, 6, 5) = 4;
+    r.q->score.cell(1, 1, 9) = 20;
+    r.q->score.cell(1, 6, 9) = 8;
+    r.q->score.CurrentColumn = 5;
     MainLoopIteration(*r.q);
     EXPECT_TRUE(c.happened(*r.q)) << "key " << int(c.keys.back());
   }
@@ -493,28 +518,28 @@ TEST(MainLoop, UnlistedKeysChangeNothing) {
   for (const std::vector<uint8_t>& key : keys) {
     Rig r;
     r.enter_graphics();
-    r.q->cell(1, 6, 5) = 4;
-    r.q->cell(1, 1, 5) = 30;
-    r.q->CurrentColumn = 5;
+    r.q->score.cell(1, 6, 5) = 4;
+    r.q->score.cell(1, 1, 5) = 30;
+    r.q->score.CurrentColumn = 5;
     EndOfIteration(*r.q);  // settle the cursor and markers first
     r.play(key);
     std::vector<uint8_t> page(r.m().page_data(1), r.m().page_data(1) + 640 * 350);
-    const uint8_t before[] = {r.q->CurrentBlock,         uint8_t(r.q->CurrentColumn),
-                              uint8_t(r.q->PitchCursor), uint8_t(r.q->CurrentDuration),
-                              uint8_t(r.q->EditMode),    r.q->SoundCues};
-    const uint16_t tempo = r.q->Tempo, transposition = r.q->Transposition;
+    const uint8_t before[] = {r.q->score.CurrentBlock,         uint8_t(r.q->score.CurrentColumn),
+                              uint8_t(r.q->score.PitchCursor), uint8_t(r.q->score.CurrentDuration),
+                              uint8_t(r.q->score.EditMode),    r.q->sound.SoundCues};
+    const uint16_t tempo = r.q->sound.Tempo, transposition = r.q->sound.Transposition;
     const size_t events_before = r.lines.size();
     if (key[0] == 0)
       DispatchSpecialKey(*r.q, key[1]);
     else
       DispatchOrdinaryKey(*r.q, key[0]);
-    const uint8_t after[] = {r.q->CurrentBlock,         uint8_t(r.q->CurrentColumn),
-                             uint8_t(r.q->PitchCursor), uint8_t(r.q->CurrentDuration),
-                             uint8_t(r.q->EditMode),    r.q->SoundCues};
+    const uint8_t after[] = {r.q->score.CurrentBlock,         uint8_t(r.q->score.CurrentColumn),
+                             uint8_t(r.q->score.PitchCursor), uint8_t(r.q->score.CurrentDuration),
+                             uint8_t(r.q->score.EditMode),    r.q->sound.SoundCues};
     EXPECT_EQ(std::memcmp(before, after, sizeof before), 0) << int(key.back());
-    EXPECT_EQ(r.q->Tempo, tempo);
-    EXPECT_EQ(r.q->Transposition, transposition);
-    EXPECT_EQ(r.q->ScriptPosition, 0) << "no key read";
+    EXPECT_EQ(r.q->sound.Tempo, tempo);
+    EXPECT_EQ(r.q->sound.Transposition, transposition);
+    EXPECT_EQ(r.q->key_reader.ScriptPosition, 0) << "no key read";
     EXPECT_EQ(r.lines.size(), events_before) << "nothing shown or played";
     EXPECT_EQ(std::memcmp(page.data(), r.m().page_data(1), page.size()), 0);
   }
@@ -525,7 +550,7 @@ TEST(MainLoop, LowerCaseTOpensTheTempoDialog) {
   r.enter_graphics();
   r.play({27, 'x'});
   DispatchOrdinaryKey(*r.q, 't');
-  EXPECT_GE(r.q->ScriptPosition, 1) << "the dialog read its keys";
+  EXPECT_GE(r.q->key_reader.ScriptPosition, 1) << "the dialog read its keys";
   bool shown = false;
   for (const json& e : r.events("message")) shown |= e["text"] == msg::kTempoDialog;
   EXPECT_TRUE(shown);
@@ -537,11 +562,12 @@ TEST(MainLoop, AltPlaysTheCurrentAccordWithAllVoices) {
     r.enter_graphics();
     r.play({56, 'x'});
     PrepareWorkIncrementTable(*r.q);  // as the start-up leaves it
-    r.q->CurrentColumn = 3;
-    for (int v = 1; v <= kVoices; ++v) r.q->cell(1, v, 3) = uint8_t(20 + 3 * v);
-    r.q->cell(1, 6, 3) = duration;
+    r.q->score.CurrentColumn = 3;
+    for (int v = 1; v <= kVoices; ++v) r.q->score.cell(1, v, 3) = uint8_t(20 + 3 * v);
+    r.q->score.cell(1, 6, 3) = duration;
     EndOfIteration(*r.q);
-    EXPECT_EQ(r.q->ScriptPosition, 1) << "the Alt byte is taken also for an empty Accord";
+    EXPECT_EQ(r.q->key_reader.ScriptPosition, 1)
+        << "the Alt byte is taken also for an empty Accord";
     const std::vector<json> mixes = r.events("mix");
     if (duration == 0) {
       EXPECT_TRUE(mixes.empty());
@@ -560,15 +586,15 @@ TEST(TraceBlock, PlaysTheAccordsInUseAndLeavesTheCursorOnTheLast) {
   r.play({'x'});
   const int used[] = {2, 5, 9};
   for (int k : used) {
-    r.q->cell(1, 1, k) = uint8_t(30 + k);
-    r.q->cell(1, 6, k) = uint8_t(k);  // a different length each
+    r.q->score.cell(1, 1, k) = uint8_t(30 + k);
+    r.q->score.cell(1, 6, k) = uint8_t(k);  // a different length each
   }
-  r.q->CurrentColumn = 14;
-  r.q->PitchCursor = 32;
+  r.q->score.CurrentColumn = 14;
+  r.q->score.PitchCursor = 32;
   TraceBlock(*r.q);
-  EXPECT_EQ(r.q->CurrentColumn, 9);
-  EXPECT_EQ(r.q->PitchCursor, 32);
-  EXPECT_EQ(r.q->Cursor.x, AccordX(9));
+  EXPECT_EQ(r.q->score.CurrentColumn, 9);
+  EXPECT_EQ(r.q->score.PitchCursor, 32);
+  EXPECT_EQ(r.q->screen.Cursor.x, AccordX(9));
   const std::vector<json> mixes = r.events("mix");
   ASSERT_EQ(mixes.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(mixes[i]["units"], DurationLengthTable[used[i]]);
@@ -583,12 +609,12 @@ TEST(TraceBlock, AnEmptyBlockOrEscPlaysNothingAndKeepsTheColumn) {
     Rig r;
     r.enter_graphics();
     r.play({uint8_t(esc ? 1 : 'x'), 'x'});
-    if (esc) r.q->cell(1, 6, 1) = 4;  // a used Accord the Esc cuts off
-    r.q->CurrentColumn = 7;
+    if (esc) r.q->score.cell(1, 6, 1) = 4;  // a used Accord the Esc cuts off
+    r.q->score.CurrentColumn = 7;
     TraceBlock(*r.q);
-    EXPECT_EQ(r.q->CurrentColumn, 7);
+    EXPECT_EQ(r.q->score.CurrentColumn, 7);
     EXPECT_TRUE(r.events("mix").empty());
-    EXPECT_EQ(r.q->ScriptPosition, esc ? 1 : 0);
+    EXPECT_EQ(r.q->key_reader.ScriptPosition, esc ? 1 : 0);
     const std::vector<json> messages = r.events("message");
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0]["text"], msg::kTracing);

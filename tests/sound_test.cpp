@@ -11,7 +11,7 @@
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "screen/messages.h"
-#include "shell/quavex.h"
+#include "shell/program.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"
 #include "tests/audio_analysis.h"
@@ -21,7 +21,7 @@ namespace {
 
 using Increments = std::array<uint16_t, 5>;
 
-struct Log : EventSink {
+struct Log : ProgramEvents {
   std::vector<Increments> mixes;
   std::vector<uint16_t> mix_units, mix_tempos;
   std::vector<uint32_t> tones;
@@ -50,18 +50,19 @@ MachineConfig Config(int pass_rate) {
 
 // A fresh program on a headless machine whose events are kept.
 struct Rig {
-  explicit Rig(int pass_rate = 60200) : machine(Config(pass_rate), host, log), q(machine) {
+  explicit Rig(int pass_rate = 60200)
+      : machine(Config(pass_rate), host, log), program(machine, log), q(program.q) {
     machine.init_graph();
     machine.set_active_page(1);
     machine.set_visual_page(1);
-    q.TextPage = 1;
+    q.screen.TextPage = 1;
   }
   // The key reader plays exactly these bytes.
   void keys(const std::vector<uint8_t>& bytes) {
     script = bytes;
-    q.Script = script.data();
-    q.ScriptLength = uint16_t(script.size());
-    q.ScriptPosition = 0;
+    q.key_reader.Script = script.data();
+    q.key_reader.ScriptLength = uint16_t(script.size());
+    q.key_reader.ScriptPosition = 0;
   }
   uint8_t pixel(int x, int y) const { return machine.page_data(1)[y * 640 + x]; }
   uint64_t ticks_per_ms() const { return machine.ticks_per_second() / 1000; }
@@ -69,7 +70,8 @@ struct Rig {
   HeadlessHost host;
   Log log;
   Machine machine;
-  Quavex q;
+  Program program;
+  Quavex& q;
   std::vector<uint8_t> script;
 };
 
@@ -85,10 +87,10 @@ TEST(SpeedClass, CalibrationSortsTheMachineAndSetsItsTempoAndTransposition) {
     ChooseSpeedDefaults(r.q);
     // Counting passes in one timer tick: eight per mixer pass.
     const double expected_count = 8.0 * c.pass_rate * 65536 / Machine::kPitClock;
-    EXPECT_NEAR(double(r.q.SpeedCount), expected_count, 2.0);
-    EXPECT_EQ(r.q.SpeedClass, c.speed_class);
-    EXPECT_EQ(r.q.Tempo, c.tempo);
-    EXPECT_EQ(r.q.Transposition, c.transposition);
+    EXPECT_NEAR(double(r.q.sound.SpeedCount), expected_count, 2.0);
+    EXPECT_EQ(r.q.sound.SpeedClass, c.speed_class);
+    EXPECT_EQ(r.q.sound.Tempo, c.tempo);
+    EXPECT_EQ(r.q.sound.Transposition, c.transposition);
     // The click first: five voices on 50 for one unit of Tempo 1000.
     ASSERT_EQ(r.log.mixes.size(), 1u);
     EXPECT_EQ(r.log.mixes[0], (Increments{50, 50, 50, 50, 50}));
@@ -98,7 +100,7 @@ TEST(SpeedClass, CalibrationSortsTheMachineAndSetsItsTempoAndTransposition) {
     // Editing starts one semitone up.
     PrepareWorkIncrementTable(r.q);
     ChangeTransposition(r.q, true);
-    EXPECT_EQ(r.q.Transposition, c.transposition + 1);
+    EXPECT_EQ(r.q.sound.Transposition, c.transposition + 1);
   }
 }
 
@@ -119,7 +121,7 @@ struct SlotWatch {
   static void Take(void* context, const uint8_t* data, int count) {
     auto& self = *static_cast<SlotWatch*>(context);
     if (self.levels.empty() && self.tempo_after_first_chunk)
-      self.rig->q.Tempo = self.tempo_after_first_chunk;
+      self.rig->q.sound.Tempo = self.tempo_after_first_chunk;
     self.levels.insert(self.levels.end(), data, data + count);
     self.interrupts_seen |= self.rig->machine.interrupts_enabled();
   }
@@ -129,7 +131,7 @@ struct SlotWatch {
 std::vector<uint8_t> Slots(Rig& r, Increments i, uint16_t tempo, uint16_t units) {
   SlotWatch slots(&r);
   r.machine.audio().set_slot_tap(&SlotWatch::Take, &slots);
-  r.q.Tempo = tempo;
+  r.q.sound.Tempo = tempo;
   const uint64_t start = r.machine.now_ticks();
   MixVoices(r.q, i[0], i[1], i[2], i[3], i[4], units);
   EXPECT_EQ(r.machine.now_ticks() - start, 5ull * tempo * units);
@@ -174,7 +176,7 @@ TEST(Mixer, TakesTheTempoAfreshForEachUnit) {
   SlotWatch slots(&r);
   slots.tempo_after_first_chunk = 500;
   r.machine.audio().set_slot_tap(&SlotWatch::Take, &slots);
-  r.q.Tempo = 1000;
+  r.q.sound.Tempo = 1000;
   MixVoices(r.q, 0, 0, 0, 0, 0, 3);
   EXPECT_EQ(slots.levels.size(), 5u * (1000 + 500 + 500));
 }
@@ -203,7 +205,7 @@ TEST(Pitch, LookupWithTheSilenceEntryAndNothingAboveTheTable) {
   };
   for (const Case& c : cases) {
     Rig r;
-    r.q.Transposition = c.transposition;
+    r.q.sound.Transposition = c.transposition;
     PrepareWorkIncrementTable(r.q);
     EXPECT_EQ(PitchIncrement(r.q, c.position), c.increment)
         << "T " << c.transposition << " p " << c.position;
@@ -212,13 +214,13 @@ TEST(Pitch, LookupWithTheSilenceEntryAndNothingAboveTheTable) {
 
 TEST(Pitch, RaisingTheTranspositionMovesTheSilenceEntry) {
   Rig r;
-  r.q.Transposition = 4;
+  r.q.sound.Transposition = 4;
   PrepareWorkIncrementTable(r.q);
-  EXPECT_EQ(r.q.WorkIncrementTable[4], 0);
+  EXPECT_EQ(r.q.sound.WorkIncrementTable[4], 0);
   ChangeTransposition(r.q, true);
-  EXPECT_EQ(r.q.Transposition, 5);
-  EXPECT_EQ(r.q.WorkIncrementTable[4], 56);
-  EXPECT_EQ(r.q.WorkIncrementTable[5], 0);
+  EXPECT_EQ(r.q.sound.Transposition, 5);
+  EXPECT_EQ(r.q.sound.WorkIncrementTable[4], 56);
+  EXPECT_EQ(r.q.sound.WorkIncrementTable[5], 0);
   EXPECT_EQ(PitchIncrement(r.q, 1), 63);
   EXPECT_EQ(PitchIncrement(r.q, 0), 0);
 }
@@ -239,12 +241,12 @@ TEST(Playback, PlayAccordPassesEachVoiceAndTheLengthOfItsDuration) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.transposition);
     Rig r;
-    r.q.Transposition = c.transposition;
+    r.q.sound.Transposition = c.transposition;
     PrepareWorkIncrementTable(r.q);
-    r.q.Tempo = 300;
-    r.q.CurrentBlock = 2;
-    for (int v = 1; v <= kVoices; ++v) r.q.pitch(v, 24) = c.positions[v - 1];
-    r.q.duration(24) = c.code;
+    r.q.sound.Tempo = 300;
+    r.q.score.CurrentBlock = 2;
+    for (int v = 1; v <= kVoices; ++v) r.q.score.pitch(v, 24) = c.positions[v - 1];
+    r.q.score.duration(24) = c.code;
     const uint64_t start = r.machine.now_ticks();
     PlayAccord(r.q, 24);
     ASSERT_EQ(r.log.mixes.size(), 1u);
@@ -257,15 +259,15 @@ TEST(Playback, PlayAccordPassesEachVoiceAndTheLengthOfItsDuration) {
 
 TEST(Playback, PreviewPlaysOnlyEnabledVoicesAtPreviewTempo) {
   Rig r;
-  r.q.Transposition = 4;
+  r.q.sound.Transposition = 4;
   PrepareWorkIncrementTable(r.q);
-  r.q.Tempo = 4056;
-  r.q.CurrentColumn = 5;
+  r.q.sound.Tempo = 4056;
+  r.q.score.CurrentColumn = 5;
   for (int v = 1; v <= kVoices; ++v) {
-    r.q.pitch(v, 5) = uint8_t(30 + v);
-    r.q.VoiceEnabled[v] = v == 2 || v == 5;
+    r.q.score.pitch(v, 5) = uint8_t(30 + v);
+    r.q.score.VoiceEnabled[v] = v == 2 || v == 5;
   }
-  r.q.duration(5) = 1;
+  r.q.score.duration(5) = 1;
   const uint64_t start = r.machine.now_ticks();
   PreviewAccord(r.q);
   ASSERT_EQ(r.log.mixes.size(), 1u);
@@ -273,7 +275,7 @@ TEST(Playback, PreviewPlaysOnlyEnabledVoicesAtPreviewTempo) {
   EXPECT_EQ(r.log.mix_tempos[0], 2560);
   EXPECT_EQ(r.log.mix_units[0], 2);
   EXPECT_EQ(r.machine.now_ticks() - start, 5ull * 5120);
-  EXPECT_EQ(r.q.Tempo, 4056);
+  EXPECT_EQ(r.q.sound.Tempo, 4056);
 }
 
 TEST(Transposition, PitchBoxShowsTheValueCutToTwoCharactersAndSoundsIt) {
@@ -292,7 +294,7 @@ TEST(Transposition, PitchBoxShowsTheValueCutToTwoCharactersAndSoundsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
     Rig r;
-    r.q.Transposition = c.from;
+    r.q.sound.Transposition = c.from;
     PrepareWorkIncrementTable(r.q);
     r.machine.set_fill_style(1, 7);
     r.machine.bar(370, 5, 420, 40);  // something for the box to cover
@@ -338,8 +340,8 @@ TEST(TempoDialog, KeysStepTheTempoAndTranspositionWithinTheirLimits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Rig r;
-    r.q.Tempo = c.tempo;
-    r.q.Transposition = c.transposition;
+    r.q.sound.Tempo = c.tempo;
+    r.q.sound.Transposition = c.transposition;
     PrepareWorkIncrementTable(r.q);
     // The TempoBar as it stands.
     r.machine.set_fill_style(1, 9);
@@ -347,10 +349,10 @@ TEST(TempoDialog, KeysStepTheTempoAndTranspositionWithinTheirLimits) {
     r.q.HelpContext = 4;
     r.keys(c.keys);
     TempoDialog(r.q);
-    EXPECT_EQ(r.q.Tempo, c.end_tempo);
-    EXPECT_EQ(r.q.Transposition, c.end_transposition);
+    EXPECT_EQ(r.q.sound.Tempo, c.end_tempo);
+    EXPECT_EQ(r.q.sound.Transposition, c.end_transposition);
     EXPECT_EQ(r.log.tones, c.tones);
-    EXPECT_EQ(r.q.ScriptPosition, 0);  // every byte taken, Esc last
+    EXPECT_EQ(r.q.key_reader.ScriptPosition, 0);  // every byte taken, Esc last
     EXPECT_EQ(r.q.HelpContext, 8);
     ASSERT_EQ(r.log.messages.size(), 2u);
     EXPECT_EQ(r.log.messages[0], msg::kTempoDialog);
@@ -366,7 +368,7 @@ TEST(TempoDialog, KeysStepTheTempoAndTranspositionWithinTheirLimits) {
 
 TEST(TempoDialog, HelpContextIsSetAfterEachKeySoTheFirstReadShowsTheScreenBefore) {
   Rig r;
-  r.q.Tempo = 4056;
+  r.q.sound.Tempo = 4056;
   r.q.HelpContext = 4;
   r.log.watched = &r.q;
   r.keys({0, 0x4D, 'x', 27});
@@ -379,7 +381,7 @@ TEST(Cues, TakeTheirTimeAndSoundOnlyWithSoundCues) {
   for (bool cues : {true, false}) {
     SCOPED_TRACE(cues);
     Rig r;
-    r.q.SoundCues = cues;
+    r.q.sound.SoundCues = cues;
     CueTone(r.q, 18);  // too low: the generator stays as it was
     EXPECT_EQ(r.machine.in_port61() & 3, 0);
     CueTone(r.q, 1000);
@@ -395,7 +397,7 @@ TEST(Cues, TakeTheirTimeAndSoundOnlyWithSoundCues) {
         cues ? std::vector<uint32_t>{1000, 0, 2000, 0, 19, 0} : std::vector<uint32_t>{0, 0, 0};
     EXPECT_EQ(r.log.tones, expected);
     // Accords play whatever the cue setting.
-    r.q.Tempo = 10;
+    r.q.sound.Tempo = 10;
     MixVoices(r.q, 32768, 0, 0, 0, 0, 1);
     EXPECT_EQ(r.log.mixes.size(), 1u);
   }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/messages.h"
-#include "shell/quavex.h"
+#include "shell/program.h"
 #include "tests/support/editing_rig.h"
 
 namespace qx {
@@ -24,23 +24,23 @@ TEST(TranspositionStep, MovesEveryNoteOfTheScoreAndDropsThoseLeavingTheRange) {
   for (const Case& c : cases) {
     EditingRig r;
     Quavex& q = r.q();
-    q.CurrentBlock = 3;
+    q.score.CurrentBlock = 3;
     // the shown Block, Blocks not shown, every Voice row, the first and last columns
     const int places[][3] = {{3, 1, 1}, {1, 5, 24}, {42, 3, 12}, {20, 2, 1}};
     for (const auto& p : places) {
-      q.cell(p[0], p[1], p[2]) = static_cast<uint8_t>(c.from);
-      q.cell(p[0], kDurationRow, p[2]) = 10;
+      q.score.cell(p[0], p[1], p[2]) = static_cast<uint8_t>(c.from);
+      q.score.cell(p[0], kDurationRow, p[2]) = 10;
     }
-    q.PitchCursor = 30;
+    q.score.PitchCursor = 30;
     TranspositionStep(q, c.up);
     for (const auto& p : places) {
-      EXPECT_EQ(q.cell(p[0], p[1], p[2]), c.to)
+      EXPECT_EQ(q.score.cell(p[0], p[1], p[2]), c.to)
           << (c.up ? "up from " : "down from ") << c.from << " in Block " << p[0];
-      EXPECT_EQ(q.cell(p[0], kDurationRow, p[2]), 10) << "DurationCodes are not notes";
+      EXPECT_EQ(q.score.cell(p[0], kDurationRow, p[2]), 10) << "DurationCodes are not notes";
     }
-    EXPECT_EQ(q.cell(2, 1, 1), 0);
-    EXPECT_EQ(q.PitchCursor, 30);
-    EXPECT_FALSE(q.ScoreSaved);
+    EXPECT_EQ(q.score.cell(2, 1, 1), 0);
+    EXPECT_EQ(q.score.PitchCursor, 30);
+    EXPECT_FALSE(q.score.ScoreSaved);
     EXPECT_EQ(r.heard.messages, (Messages{msg::kJustASecond, msg::kTransposition}));
   }
 }
@@ -62,15 +62,15 @@ TEST(TransposeScore, StepsWhileTheKeyOneIsHeld) {
     SCOPED_TRACE(c.what);
     EditingRig r;
     Quavex& q = r.q();
-    q.cell(1, 1, 1) = 30;
-    q.cell(1, kDurationRow, 1) = 8;
-    q.cell(42, 4, 24) = 40;
+    q.score.cell(1, 1, 1) = 30;
+    q.score.cell(1, kDurationRow, 1) = 8;
+    q.score.cell(42, 4, 24) = 40;
     r.play(c.keys);
     TransposeScore(q);
-    EXPECT_EQ(q.ScriptPosition, c.position_after);
-    EXPECT_EQ(q.cell(1, 1, 1), 30 + c.steps);
-    EXPECT_EQ(q.cell(42, 4, 24), 40 + c.steps);
-    EXPECT_EQ(q.ScoreSaved, c.step_count == 0);
+    EXPECT_EQ(q.key_reader.ScriptPosition, c.position_after);
+    EXPECT_EQ(q.score.cell(1, 1, 1), 30 + c.steps);
+    EXPECT_EQ(q.score.cell(42, 4, 24), 40 + c.steps);
+    EXPECT_EQ(q.score.ScoreSaved, c.step_count == 0);
     EXPECT_EQ(q.HelpContext, 20);
     Messages shown{msg::kTransposition};
     for (int i = 0; i < c.step_count; ++i) {
@@ -85,17 +85,17 @@ TEST(TransposeScore, StepsWhileTheKeyOneIsHeld) {
 TEST(TransposeScore, RepeatedStepsEmptyTheScoreFromTheEdgeInwards) {
   EditingRig r;
   Quavex& q = r.q();
-  q.cell(5, 1, 7) = 54;
-  q.cell(5, 2, 7) = 3;
-  q.cell(5, kDurationRow, 7) = 4;
+  q.score.cell(5, 1, 7) = 54;
+  q.score.cell(5, 2, 7) = 3;
+  q.score.cell(5, kDurationRow, 7) = 4;
   std::vector<uint8_t> keys;
   for (int i = 0; i < 3; ++i) keys.insert(keys.end(), {2, 72});
   keys.push_back(99);
   r.play(keys);
   TransposeScore(q);
-  EXPECT_EQ(q.cell(5, 1, 7), 0) << "54 went past 56 on the third step";
-  EXPECT_EQ(q.cell(5, 2, 7), 6);
-  EXPECT_EQ(q.cell(5, kDurationRow, 7), 4) << "the Accord stays in use";
+  EXPECT_EQ(q.score.cell(5, 1, 7), 0) << "54 went past 56 on the third step";
+  EXPECT_EQ(q.score.cell(5, 2, 7), 6);
+  EXPECT_EQ(q.score.cell(5, kDurationRow, 7), 4) << "the Accord stays in use";
 }
 
 }  // namespace

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_sink.h"
+#include "core/program_events.h"
 #include "platform/headless_host.h"
 #include "platform/machine.h"
-#include "shell/quavex.h"
+#include "shell/program.h"
 #include "sound/pitch.h"
 
 namespace qx::test {
 
-struct Heard : EventSink {
+struct Heard : ProgramEvents {
   struct Mix {
     uint16_t increments[5];
     uint16_t units;
@@ -47,7 +47,7 @@ struct EditingRig {
   HeadlessHost host;
   Heard heard;
   std::unique_ptr<Machine> machine;
-  std::unique_ptr<Quavex> program;
+  std::unique_ptr<Program> program;
   uint8_t keys[kMaxKeys] = {};
 
   // Graphics on with page 1 active and shown, as the editor runs between
@@ -56,43 +56,43 @@ struct EditingRig {
     MachineConfig config;
     config.data_dir = QX_DATA_DIR;
     machine = std::make_unique<Machine>(config, host, heard);
-    program = std::make_unique<Quavex>(*machine);
+    program = std::make_unique<Program>(*machine, heard);
     machine->init_graph();
     machine->set_active_page(1);
     machine->set_visual_page(1);
-    program->TextPage = 1;
-    PrepareWorkIncrementTable(*program);
+    program->q.screen.TextPage = 1;
+    PrepareWorkIncrementTable(q());
   }
 
-  Quavex& q() { return *program; }
+  Quavex& q() { return program->q; }
   Machine& m() { return *machine; }
 
   // The key reader plays exactly these bytes (then starts them over).
   void play(const std::vector<uint8_t>& bytes) {
     size_t n = 0;
     for (uint8_t b : bytes) keys[n++] = b;
-    program->Script = keys;
-    program->ScriptLength = static_cast<uint16_t>(n);
-    program->ScriptPosition = 0;
+    program->q.key_reader.Script = keys;
+    program->q.key_reader.ScriptLength = static_cast<uint16_t>(n);
+    program->q.key_reader.ScriptPosition = 0;
   }
 
   // Column k of Block b: the DurationCode and the pitches of Voices 1..5.
   void set_accord(int b, int k, int duration, std::initializer_list<int> pitches) {
-    for (int r = 1; r <= kVoices; ++r) program->cell(b, r, k) = 0;
+    for (int r = 1; r <= kVoices; ++r) program->q.score.cell(b, r, k) = 0;
     int v = 1;
-    for (int p : pitches) program->cell(b, v++, k) = static_cast<uint8_t>(p);
-    program->cell(b, kDurationRow, k) = static_cast<uint8_t>(duration);
+    for (int p : pitches) program->q.score.cell(b, v++, k) = static_cast<uint8_t>(p);
+    program->q.score.cell(b, kDurationRow, k) = static_cast<uint8_t>(duration);
   }
 
   void enable_only(const std::vector<int>& voices) {
-    for (int v = 1; v <= kVoices; ++v) program->VoiceEnabled[v] = false;
-    for (int v : voices) program->VoiceEnabled[v] = true;
+    for (int v = 1; v <= kVoices; ++v) program->q.score.VoiceEnabled[v] = false;
+    for (int v : voices) program->q.score.VoiceEnabled[v] = true;
   }
 
   std::vector<int> enabled_voices() const {
     std::vector<int> out;
     for (int v = 1; v <= kVoices; ++v)
-      if (program->VoiceEnabled[v]) out.push_back(v);
+      if (program->q.score.VoiceEnabled[v]) out.push_back(v);
     return out;
   }
 

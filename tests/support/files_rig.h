@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_sink.h"
+#include "core/program_events.h"
 #include "platform/headless_host.h"
 #include "platform/machine.h"
-#include "shell/quavex.h"
+#include "shell/program.h"
 
 namespace qx::test {
 
@@ -29,7 +29,7 @@ struct KeysExhausted : std::runtime_error {
   KeysExhausted() : std::runtime_error("the test's key bytes ran out") {}
 };
 
-struct Recorded : EventSink {
+struct Recorded : ProgramEvents {
   struct Message {
     std::string text;
     int from;
@@ -97,21 +97,21 @@ struct FilesRig {
     MachineConfig config;
     config.data_dir = dir.c_str();
     machine = std::make_unique<Machine>(config, host, log);
-    program = std::make_unique<Quavex>(*machine);
+    program = std::make_unique<Program>(*machine, log);
     machine->init_graph();
     machine->set_active_page(1);
     machine->set_visual_page(1);
-    program->TextPage = 1;
+    program->q.screen.TextPage = 1;
   }
 
   HeadlessHost host;
   Recorded log;
   std::string dir;
   std::unique_ptr<Machine> machine;
-  std::unique_ptr<Quavex> program;
+  std::unique_ptr<Program> program;
   std::vector<uint8_t> keys;
 
-  Quavex& q() { return *program; }
+  Quavex& q() { return program->q; }
   Machine& m() { return *machine; }
   uint8_t pixel(int page, int x, int y) const {
     return machine->page_data(page)[y * kScreenWidth + x];
@@ -121,17 +121,18 @@ struct FilesRig {
   void play(const std::vector<uint8_t>& bytes) {
     keys = bytes;
     if (keys.empty()) keys.push_back(0);
-    program->Script = keys.data();
-    program->ScriptLength = uint16_t(keys.size());
-    program->ScriptPosition = 0;
-    log.key_limit = program->script_bytes_taken + bytes.size();
+    program->q.key_reader.Script = keys.data();
+    program->q.key_reader.ScriptLength = uint16_t(keys.size());
+    program->q.key_reader.ScriptPosition = 0;
+    log.key_limit = program->q.key_reader.script_bytes_taken + bytes.size();
   }
   void play(const std::string& bytes) { play(std::vector<uint8_t>(bytes.begin(), bytes.end())); }
 
   void set_name(const std::string& name) {
-    std::strncpy(program->CurrentFileName, name.c_str(), sizeof program->CurrentFileName - 1);
+    std::strncpy(program->q.files.CurrentFileName, name.c_str(),
+                 sizeof program->q.files.CurrentFileName - 1);
   }
-  std::string name() const { return program->CurrentFileName; }
+  std::string name() const { return program->q.files.CurrentFileName; }
 
   std::vector<Recorded::Message> messages_with(const std::string& text) const {
     std::vector<Recorded::Message> out;

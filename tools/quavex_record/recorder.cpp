@@ -9,7 +9,6 @@
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "shell/program.h"
-#include "shell/quavex.h"
 #include "tools/quavex_record/png_writer.h"
 #include "tools/quavex_record/recorder_sink.h"
 #include "tools/quavex_record/wav_writer.h"
@@ -34,7 +33,8 @@ void OnFrame(void* context, const uint8_t* indices, const uint8_t* palette16, ui
                 static_cast<unsigned long long>(s.frames_written++));
   char comment[64];
   std::snprintf(comment, sizeof comment, "display frame %llu at %.3f ms",
-                static_cast<unsigned long long>(frame), double(frame) * 1000.0 / 70.0);
+                static_cast<unsigned long long>(frame),
+                double(frame) * 1000.0 / Machine::kFramesPerSecond);
   if (!WriteIndexedPng(path, indices, kScreenHeight, palette16, comment)) s.frame_failed = true;
 }
 
@@ -110,7 +110,7 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
     }
     std::setvbuf(log.file, nullptr, _IOFBF, 1 << 16);
   }
-  if (!o.wav_file.empty() && !streams->wav.open(o.wav_file.c_str(), AudioRenderer::kOutputRate)) {
+  if (!o.wav_file.empty() && !streams->wav.open(o.wav_file.c_str(), Machine::kAudioRate)) {
     Complain("the audio", o.wav_file);
     return result;
   }
@@ -142,11 +142,12 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
   config.stop_at_ms = o.until_ms;
   auto machine = std::make_unique<Machine>(config, *host, sink);
   sink.attach(machine.get());
-  auto program = std::make_unique<Quavex>(*machine);
+  auto program = std::make_unique<Program>(*machine, sink);
+  const Quavex& q = program->q;
 
   bool limit = false;
   try {
-    RunProgram(*program);
+    RunProgram(program->q);
   } catch (const RecordingLimit&) {
     limit = true;  // a clean stop: the display stays as it is
   }
@@ -160,14 +161,14 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
     log.file = nullptr;
     if (!flushed) ok = Complain("the log", o.log_file);
   }
-  result.state = StateJson(*program);
+  result.state = StateJson(program->q);
   if (!o.state_file.empty() && !WriteState(o.state_file, result.state)) ok = false;
   if (!WritePictures(o, *machine)) ok = false;
   result.frames_presented = host->frames_presented();
 
   char summary[256];
   const double seconds = machine->now_ms() / 1000.0;
-  const unsigned long long bytes = program->script_bytes_taken;
+  const unsigned long long bytes = q.key_reader.script_bytes_taken;
   if (limit) {
     std::snprintf(summary, sizeof summary,
                   "quavex-record: stopped at %s after %llu script bytes, %.1f s virtual",
@@ -177,8 +178,8 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
     std::snprintf(summary, sizeof summary,
                   "quavex-record: the program ended (%s, exit code %d) after %llu script bytes, "
                   "%.1f s virtual",
-                  program->end_how ? program->end_how : "?", program->exit_code, bytes, seconds);
-    result.exit_code = program->exit_code;
+                  q.end_how ? q.end_how : "?", q.exit_code, bytes, seconds);
+    result.exit_code = q.exit_code;
   }
   result.summary = summary;
   if (!ok && result.exit_code == 0) result.exit_code = 1;

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/event_sink.h"
+#include "core/program_events.h"
 
 namespace qx {
 
 class Machine;
 
-class RecorderSink : public EventSink {
+class RecorderSink : public ProgramEvents {
  public:
   enum class Stop { None, Rounds, Keys };
 

@@ -1,14 +1,18 @@
+// SPDX-License-Identifier: MIT
 // What the program reports while it runs, for a recorder's log. The default
-// sink ignores everything; the program works the same either way.
+// sink ignores everything; the program works the same either way. It hears
+// the machine's own events (a file opened) as well, so one sink keeps them
+// all in the order they happened.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/machine_events.h"
+
 namespace qx {
 
-class EventSink {
+class ProgramEvents : public MachineEvents {
  public:
-  virtual ~EventSink() = default;
   // Before a DemoScript byte is taken; a recorder may throw RecordingLimit.
   // `taken` counts the bytes taken so far over all rounds.
   virtual void before_script_byte(uint64_t /*taken*/, uint16_t /*position*/) {}
@@ -18,7 +22,6 @@ class EventSink {
   virtual void mix(const uint16_t* /*increments5*/, uint16_t /*units*/, uint16_t /*tempo*/) {}
   virtual void tone(uint32_t /*hz*/) {}
   virtual void help_page(int /*page*/, int /*lines*/) {}
-  virtual void file(const char* /*name*/, const char* /*path*/, bool /*opened*/) {}
   virtual void end(int /*exit_code*/, const char* /*how*/) {}
 };
 

@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// Keys as the program reads them: the scan codes and key values the commands
+// and dialogs compare with, the calls of the key reader, and the keyboard
+// hook with its KeyDownTable.
+#pragma once
+
+#include <cstdint>
+
+namespace qx {
+
+struct Quavex;
+
+// The script byte that announces a help page ("E").
+inline constexpr uint8_t kHelpPrefix = 69;
+
+// Scan codes (PC set 1) of the keys the program names.
+namespace scan {
+inline constexpr uint8_t kEsc = 1;
+inline constexpr uint8_t kKeyOne = 2;  // the key "1"
+inline constexpr uint8_t kCtrl = 29;
+inline constexpr uint8_t kAlt = 56;
+inline constexpr uint8_t kF1 = 59;  // F1 to F5 follow each other
+inline constexpr uint8_t kF5 = 63;
+inline constexpr uint8_t kF6 = 64;
+inline constexpr uint8_t kF10 = 68;
+inline constexpr uint8_t kHome = 71;
+inline constexpr uint8_t kUp = 72;
+inline constexpr uint8_t kPgUp = 73;
+inline constexpr uint8_t kLeft = 75;
+inline constexpr uint8_t kRight = 77;
+inline constexpr uint8_t kEnd = 79;
+inline constexpr uint8_t kDown = 80;
+inline constexpr uint8_t kPgDn = 81;
+inline constexpr uint8_t kIns = 82;
+inline constexpr uint8_t kDel = 83;
+}  // namespace scan
+
+// Key values: an ordinary key's character code, or, after a 0, a special
+// key's scan code. So Up, Down, Left and Right share their values with the
+// letters H, P, K and M.
+namespace keys {
+inline constexpr uint8_t kDurationUp = 2;    // a shorter note value
+inline constexpr uint8_t kDurationDown = 3;  // a longer note value
+inline constexpr uint8_t kBackspace = 0x08;
+inline constexpr uint8_t kEnter = 0x0D;
+inline constexpr uint8_t kEsc = 0x1B;
+inline constexpr uint8_t kSpace = 0x20;
+inline constexpr uint8_t kUp = scan::kUp;
+inline constexpr uint8_t kLeft = scan::kLeft;
+inline constexpr uint8_t kRight = scan::kRight;
+inline constexpr uint8_t kDown = scan::kDown;
+}  // namespace keys
+
+// ---- the key reader ---------------------------------------------------------
+// Every command loop reads its keys through these. They are defined at the
+// top, in shell/key_reader.cpp, because a help prefix in the script runs the
+// help viewer.
+uint8_t NextKey(Quavex& q);
+// One key value of a dialog: an extended key's 0 is followed by its scan
+// code, which is used in its place.
+uint8_t ReadKeyValue(Quavex& q);
+bool KeyHeld(Quavex& q, uint8_t scan_code);
+bool KeyWaiting(Quavex& q);
+
+// ---- the keyboard hook ------------------------------------------------------
+// The keyboard interrupt's handler; context is the Quavex.
+void KeyboardHook(void* context);
+void InstallKeyboardHook(Quavex& q);  // clears the KeyDownTable first
+void RemoveKeyboardHook(Quavex& q);   // safe to repeat
+
+}  // namespace qx

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+// The program object: one run of the program on one machine. Every
+// operation of the program is a function of it, `Name(Quavex& q, ...)`.
+//
+// The state is one section per subsystem, each declared beside the code that
+// owns it (the Score in score/, the screen's in screen/, ...). This folder is
+// below them all, so it holds the sections by reference; the one object that
+// owns them is put together at the top (shell/program.h), once per run. What
+// every subsystem shares is kept here, in the object itself.
+#pragma once
+
+#include <cstdint>
+
+#include "core/program_events.h"
+#include "platform/machine.h"
+
+namespace qx {
+
+struct KeyReaderState;  // shell/key_reader.h
+struct ScoreState;      // score/score_model.h
+struct ScreenState;     // screen/screen_state.h
+struct SoundState;      // sound/sound_state.h
+struct FilesState;      // files/files_state.h
+
+struct Quavex {
+  Quavex(Machine& machine, ProgramEvents& program_events, KeyReaderState& key_reader_state,
+         ScoreState& score_state, ScreenState& screen_state, SoundState& sound_state,
+         FilesState& files_state)
+      : m(machine),
+        events(program_events),
+        key_reader(key_reader_state),
+        score(score_state),
+        screen(screen_state),
+        sound(sound_state),
+        files(files_state) {}
+  Quavex(const Quavex&) = delete;
+  Quavex& operator=(const Quavex&) = delete;
+
+  Machine& m;
+  ProgramEvents& events;
+
+  KeyReaderState& key_reader;
+  ScoreState& score;
+  ScreenState& screen;
+  SoundState& sound;
+  FilesState& files;
+
+  // ---- shared by every subsystem ------------------------------------------
+  // The help page of the dialog that is reading keys: each dialog sets it,
+  // the help viewer shows it.
+  uint8_t HelpContext = 4;
+  // The keyboard hook's view of the physical keys, by scan code 0..128.
+  uint8_t KeyDownTable[129] = {};
+  bool keyboard_hook_installed = false;
+
+  // ---- the end --------------------------------------------------------------
+  bool ended = false;
+  int exit_code = 0;
+  const char* end_how = nullptr;
+};
+
+}  // namespace qx
