@@ -1,28 +1,45 @@
 #!/usr/bin/env bash
-# Builds Quavex and runs every test: the normal build, then the same tests
-# under the address and undefined-behaviour sanitizers.
+# SPDX-License-Identifier: MIT
+# Builds Quavex and runs every test: the normal build, the same tests under the
+# address and undefined-behaviour sanitizers, a build with clang++ and the file
+# readers under libFuzzer.
+# Every ctest call fails when it finds no tests, so no stage passes by accident.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-qx_install_missing "${qx_packages[@]}" "${qx_test_packages[@]}"
-jobs="$(nproc)"
+qx_install_missing "${qx_build_needs[@]}" "${qx_test_needs[@]}"
+jobs="${QX_JOBS:-$(nproc)}"
+ctest_args=(--output-on-failure --no-tests=error -j"$jobs")
+
+stage() { echo; echo "==== $*"; }
 
 # The layering of the source folders (platform/ at the bottom, shell/ at the top).
+stage "include layering"
 scripts/include_graph.sh
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Tests on explicitly: run.sh leaves build/ configured without them.
+stage "normal build (g++)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+(cd build && ctest "${ctest_args[@]}")
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQX_SANITIZE=ON >/dev/null
+stage "sanitizer build (ASan + UBSan)"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DQX_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j"$jobs" -LE slow)
+  ctest "${ctest_args[@]}" -LE slow)
+
+stage "clang++ build"
+cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DBUILD_TESTING=ON -DQX_BENCH=OFF >/dev/null
+cmake --build build-clang -j"$jobs"
+(cd build-clang && ctest "${ctest_args[@]}" -LE slow)
 
 # The file readers under libFuzzer for a bounded time, starting from the kept
 # corpus (new finds go to a scratch directory, not into the repository).
+stage "fuzzing"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DQX_FUZZ=ON -DQX_TESTS=OFF -DQX_BENCH=OFF >/dev/null
+  -DQX_FUZZ=ON -DBUILD_TESTING=OFF -DQX_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$jobs" --target help_file_fuzz block_file_fuzz
 fuzz_seconds="${QX_FUZZ_SECONDS:-20}"
 for target in help_file block_file; do
@@ -34,3 +51,5 @@ for target in help_file block_file; do
   rm -rf "$scratch"
 done
 echo "fuzz: 2 passed, 0 failed"
+
+stage "all stages passed"

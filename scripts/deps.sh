@@ -1,20 +1,77 @@
-# Installs the Debian packages Quavex builds and tests with, when missing.
-# Sourced by run.sh and test.sh.
-qx_packages=(build-essential cmake pkg-config libsdl2-dev libpng-dev
-  nlohmann-json3-dev libcli11-dev libgtest-dev googletest libfftw3-dev clang libclang-rt-dev)
-qx_test_packages=(xvfb xdotool x11-utils imagemagick)
+# SPDX-License-Identifier: MIT
+# What Quavex needs from the system, as checks paired with the Debian package
+# that satisfies each; sourced by run.sh and test.sh. Nothing is installed
+# when every check passes, so a machine without apt works as long as the
+# tools and libraries are there.
+#
+# Each entry is "CHECK PACKAGE", where CHECK is one of
+#   cmd:NAME     a command on PATH
+#   pc:MODULE    a pkg-config module
+#   file:GLOB    a file (a shell pattern, for libraries without pkg-config)
 
+# Building and running the program (run.sh): compiler, CMake, the window,
+# PNG output and the recorder's command line and JSON.
+qx_build_needs=(
+  "cmd:c++ g++"
+  "cmd:make make"
+  "cmd:cmake cmake"
+  "cmd:pkg-config pkg-config"
+  "cmd:gzip gzip"
+  "pc:sdl2 libsdl2-dev"
+  "pc:libpng libpng-dev"
+  "pc:nlohmann_json nlohmann-json3-dev"
+  "pc:CLI11 libcli11-dev"
+)
+
+# The tests (test.sh): GoogleTest, spectra for the audio tests, clang for the
+# second compiler's build and the fuzz targets, an X server and its tools for
+# the window test, picture tools, and the release checks (package, metainfo,
+# desktop entry).
+qx_test_needs=(
+  "pc:gtest libgtest-dev"
+  "pc:fftw3 libfftw3-dev"
+  "cmd:clang++ clang"
+  "file:/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-dev"
+  "pc:x11 libx11-dev"
+  "cmd:xvfb-run xvfb"
+  "cmd:xdotool xdotool"
+  "cmd:xwininfo x11-utils"
+  "cmd:convert imagemagick"
+  "cmd:dpkg-deb dpkg"
+  "cmd:dpkg-shlibdeps dpkg-dev"
+  "cmd:file file"
+  "cmd:man man-db"
+  "cmd:appstreamcli appstream"
+  "cmd:desktop-file-validate desktop-file-utils"
+)
+
+# True when the check passes on this machine.
+qx_check() {
+  local check="$1"
+  case "$check" in
+    cmd:*) command -v "${check#cmd:}" >/dev/null 2>&1 ;;
+    pc:*) command -v pkg-config >/dev/null 2>&1 && pkg-config --exists "${check#pc:}" ;;
+    file:*) compgen -G "${check#file:}" >/dev/null ;;
+    *) echo "deps.sh: unknown check '$check'" >&2; return 1 ;;
+  esac
+}
+
+# Installs the packages of the failing checks among the entries given; with no
+# apt-get on the machine, names them and fails instead.
 qx_install_missing() {
-  local missing=()
-  local p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  local missing=() entry
+  for entry in "$@"; do
+    qx_check "${entry%% *}" || missing+=("${entry#* }")
   done
-  if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing missing packages: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq || true
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if ! command -v apt-get >/dev/null 2>&1; then
+    echo "Missing (Debian package names): ${missing[*]}" >&2
+    echo "Install them, or what provides them on this system, and run again." >&2
+    return 1
   fi
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq || true
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
