@@ -81,10 +81,10 @@ Png ReadPng(const std::string& path) {
 }
 
 TEST(Recorder, KeysLimitStopsBeforeTheNextByteOverTheWrap) {
+  // No --rounds: the default of one round does not cut 900 bytes short.
   for (int64_t n : {0, 37, 900}) {
     RecordOptions o = Demo();
     o.keys = n;
-    o.rounds = 5;
     const RecordResult r = Record(o);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.state["script_bytes_taken"], n);
@@ -115,6 +115,23 @@ TEST(Recorder, RoundsLimitStopsAtTheStartOfTheNextRound) {
   EXPECT_EQ(r.state["script_position"], 0);
   EXPECT_TRUE(r.state["ended"].is_null());
   EXPECT_NE(r.summary.find("rounds limit after 1596 script bytes"), std::string::npos) << r.summary;
+}
+
+TEST(Recorder, OneRoundIsTheDefaultOnlyWhenNoLimitIsGiven) {
+  const RecordResult plain = Record(Demo());
+  EXPECT_EQ(plain.state["script_bytes_taken"], 798);
+  EXPECT_NE(plain.summary.find("rounds limit"), std::string::npos) << plain.summary;
+
+  RecordOptions timed = Demo();  // past the end of the first round (73.4 s)
+  timed.until_ms = 80000;
+  const RecordResult t = Record(timed);
+  EXPECT_NEAR(t.state["virtual_ms"].get<double>(), 80000, 0.01);
+  EXPECT_EQ(t.state["rounds_completed"], 1);
+
+  RecordOptions both = Demo();  // the first limit reached stops the run
+  both.rounds = 1;
+  both.keys = 1596;
+  EXPECT_EQ(Record(both).state["script_bytes_taken"], 798);
 }
 
 TEST(Recorder, TimeLimitStopsAtItsTimeAlsoInsideAnAccord) {
@@ -411,17 +428,17 @@ TEST(RecorderLog, EveryLineIsWholeJsonEvenForTheLongestNamesAndOddBytes) {
   EXPECT_EQ(message["to"], 9);
 }
 
-TEST(RecorderOptions, ParsesEveryOptionAndRefusesBadOnes) {
+TEST(RecorderOptions, ParsesEveryOption) {
   {
     RecordOptions o;
-    const char* argv[] = {"quavex-record", "--dir",       "d",          "--rounds", "3",
+    const char* argv[] = {"quavex-record", "--dir",       QX_DATA_DIR,  "--rounds", "3",
                           "--keys",        "10",          "--until-ms", "2500",     "--press-key",
                           "1500.5:30",     "--press-key", "9000:1",     "--hold",   "56",
                           "--cues-off",    "--pass-rate", "30000",      "--state",  "s.json",
                           "--screenshot",  "a.png",       "--pages",    "p",        "--wav",
                           "a.wav",         "--frames",    "f",          "--log",    "l.jsonl"};
     ASSERT_EQ(ParseRecordOptions(int(std::size(argv)), argv, o), -1);
-    EXPECT_EQ(o.dir, "d");
+    EXPECT_EQ(o.dir, QX_DATA_DIR);
     EXPECT_EQ(o.rounds, 3);
     EXPECT_EQ(o.keys, 10);
     EXPECT_EQ(o.until_ms, 2500);
@@ -440,24 +457,6 @@ TEST(RecorderOptions, ParsesEveryOptionAndRefusesBadOnes) {
     EXPECT_EQ(o.frames_dir, "f");
     EXPECT_EQ(o.log_file, "l.jsonl");
   }
-  const std::vector<std::vector<const char*>> bad = {{"--bogus"},
-                                                     {"--rounds", "x"},
-                                                     {"--rounds", "-1"},
-                                                     {"--keys", "1.5"},
-                                                     {"--press-key", "12"},
-                                                     {"--press-key", "5:300"},
-                                                     {"--press-key", "a:30"},
-                                                     {"--press-key", "-5:30"},
-                                                     {"--hold", "0"},
-                                                     {"--pass-rate", "0"},
-                                                     {"--state"},
-                                                     {"stray"}};
-  for (const auto& args : bad) {
-    std::vector<const char*> argv = {"quavex-record"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    RecordOptions o;
-    EXPECT_EQ(ParseRecordOptions(int(argv.size()), argv.data(), o), 2) << args[0];
-  }
   // As many keys as the host can hold are taken; one more is refused, not dropped.
   for (int presses : {32, 33}) {
     std::vector<std::string> args;
@@ -470,28 +469,106 @@ TEST(RecorderOptions, ParsesEveryOptionAndRefusesBadOnes) {
   }
 }
 
-int RunCommand(const std::string& arguments, std::string& stdout_text) {
+struct CommandRun {
+  int status = -1;  // the exit status, or -1 when it did not exit
+  std::string out, err;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+CommandRun RunCommand(const std::string& arguments) {
+  TempDir dir;
   const std::string command =
-      std::string(QX_BINARY_DIR) + "/quavex-record " + arguments + " 2>/dev/null";
+      std::string(QX_BINARY_DIR) + "/quavex-record " + arguments + " 2>" + (dir / "err");
+  CommandRun run;
   FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return -1;
+  if (!pipe) return run;
   char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) stdout_text += buffer;
+  while (std::fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
   const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = ReadText(dir / "err");
+  return run;
 }
 
 TEST(RecorderCommand, PrintsOneSummaryLineAndExitsByItsEnd) {
-  std::string out;
-  EXPECT_EQ(RunCommand("--dir " + std::string(QX_DATA_DIR) + " --keys 5", out), 0);
-  EXPECT_EQ(out.rfind("quavex-record: stopped at keys limit after 5 script bytes, ", 0), 0u) << out;
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
-  out.clear();
-  EXPECT_EQ(RunCommand("--no-such-option", out), 2);
-  out.clear();
+  const CommandRun run = RunCommand("--dir " + std::string(QX_DATA_DIR) + " --keys 5");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("quavex-record: stopped at keys limit after 5 script bytes, ", 0), 0u)
+      << run.out;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
   TempDir dir;
-  EXPECT_NE(RunCommand("--keys 1 --state " + dir.path + "/missing/state.json", out), 0)
+  EXPECT_EQ(RunCommand("--keys 1 --state " + dir.path + "/missing/state.json").status, 1)
       << "an output that cannot be written is no success";
+}
+
+TEST(RecorderCommand, OptionErrorsAreOneLineInPlainWordsWithStatus2) {
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"--keys x", "--keys needs a whole number from 0 up, not 'x'"},
+      {"--keys 1.5", "--keys needs a whole number from 0 up, not '1.5'"},
+      {"--rounds -1", "--rounds needs a whole number from 0 up, not '-1'"},
+      {"--rounds 99999999999999999999",
+       "--rounds needs a whole number from 0 up, not '99999999999999999999'"},
+      {"--until-ms 1e3", "--until-ms needs a whole number of milliseconds from 0 up, not '1e3'"},
+      {"--pass-rate 0", "--pass-rate needs a whole number from 1000 to 10000000, not '0'"},
+      {"--hold 0", "--hold needs a scan code from 1 to 127, not '0'"},
+      {"--press-key 12",
+       "--press-key needs T:SCAN, a time in ms from 0 up and a scan code from 1 to 127, not '12'"},
+      {"--press-key 5:300",
+       "--press-key needs T:SCAN, a time in ms from 0 up and a scan code from 1 to 127, not "
+       "'5:300'"},
+      {"--press-key -5:30",
+       "--press-key needs T:SCAN, a time in ms from 0 up and a scan code from 1 to 127, not "
+       "'-5:30'"},
+      {"--state", "--state needs a value"},
+      {"--keys 1 --keys 2", "--keys is given more than once"},
+      {"--cues-off=maybe", "--cues-off takes no value"},
+      {"--bogus", "unknown option '--bogus' (see --help)"},
+      {"stray", "unexpected argument 'stray' (see --help)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CommandRun run = RunCommand(c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "quavex-record: " + std::string(c.message) + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(RecorderCommand, ADirThatIsNotAReadableDirectoryIsRefusedBeforeAnythingIsWritten) {
+  TempDir scratch;
+  const std::string file = scratch / "a_file";
+  std::ofstream(file) << "x";
+  const struct {
+    std::string dir, why;
+  } cases[] = {
+      {scratch / "none", "No such file or directory"},
+      {file, "not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dir);
+    TempDir out;
+    const CommandRun run =
+        RunCommand("--dir " + c.dir + " --keys 10 --state " + (out / "s.json") + " --wav " +
+                   (out / "a.wav") + " --log " + (out / "l.jsonl") + " --screenshot " +
+                   (out / "s.png") + " --frames " + (out / "frames"));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              "quavex-record: --dir '" + c.dir + "' is not a readable directory (" + c.why + ")\n");
+    EXPECT_TRUE(fs::is_empty(out.path)) << "nothing is written";
+  }
+}
+
+TEST(RecorderCommand, VersionIsTheProjectVersion) {
+  const CommandRun run = RunCommand("--version");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "quavex-record " QX_VERSION "\n");
 }
 
 }  // namespace

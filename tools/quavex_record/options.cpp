@@ -1,6 +1,16 @@
-// The command line of quavex-record.
+// SPDX-License-Identifier: MIT
+// The command line of quavex-record. Values are taken as text and checked
+// here, so that every complaint is one line in plain words; CLI11's own
+// complaints (an unknown option, a missing value) are put in the same form.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/headless_host.h"
@@ -9,75 +19,182 @@
 namespace qx {
 namespace {
 
+constexpr int kBadOption = 2;
+
+int Complain(const std::string& text) {
+  std::fprintf(stderr, "quavex-record: %s\n", text.c_str());
+  return kBadOption;
+}
+
+// A whole decimal number in [low, high], the whole text and nothing else.
+bool ParseWhole(const std::string& text, int64_t low, int64_t high, int64_t& out) {
+  int64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || value < low || value > high)
+    return false;
+  out = value;
+  return true;
+}
+
+// A number of milliseconds from 0 up, fractions allowed.
+bool ParseMs(const std::string& text, double& out) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (text.empty() || error != std::errc() || stop != end || !(value >= 0) || value > 1e15)
+    return false;
+  out = value;
+  return true;
+}
+
 // "T:SCAN": a virtual time in ms and a set-1 make code.
 bool ParseKeyPress(const std::string& text, RecordOptions::KeyPress& out) {
   const size_t colon = text.find(':');
   if (colon == std::string::npos) return false;
-  try {
-    size_t used = 0;
-    const double at = std::stod(text.substr(0, colon), &used);
-    if (used != colon || !(at >= 0)) return false;
-    const std::string scan_text = text.substr(colon + 1);
-    const int scan = std::stoi(scan_text, &used);
-    if (used != scan_text.size() || scan < 1 || scan > 127) return false;
-    out = {at, uint8_t(scan)};
-    return true;
-  } catch (const std::exception&) {
+  double at = 0;
+  int64_t scan = 0;
+  if (!ParseMs(text.substr(0, colon), at) || !ParseWhole(text.substr(colon + 1), 1, 127, scan))
+    return false;
+  out = {at, uint8_t(scan)};
+  return true;
+}
+
+// The few complaints CLI11 can still make name the option ("--state: 1
+// required TEXT missing", "Could not convert: --cues-off = x").
+int ComplainAbout(const CLI::ParseError& e) {
+  const std::string what = e.what();
+  const size_t start = what.find("--");
+  std::string option;
+  if (start != std::string::npos)
+    option = what.substr(start, what.find_first_of(": =", start) - start);
+  if (!option.empty()) {
+    if (e.get_name() == "ArgumentMismatch" && what.find("missing") != std::string::npos)
+      return Complain(option + " needs a value");
+    if (e.get_name() == "ArgumentMismatch") return Complain(option + " is given more than once");
+    if (e.get_name() == "ConversionError") return Complain(option + " takes no value");
+  }
+  return Complain(what);
+}
+
+bool ReadableDirectory(const std::string& dir, std::string& why) {
+  struct stat info;
+  if (stat(dir.c_str(), &info) != 0) {
+    why = std::strerror(errno);
     return false;
   }
+  if (!S_ISDIR(info.st_mode)) {
+    why = "not a directory";
+    return false;
+  }
+  if (access(dir.c_str(), R_OK | X_OK) != 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
-  CLI::App app{"quavex-record: runs the Quavex demonstration headless and records it"};
-  std::vector<std::string> presses;
-  std::vector<int> holds;
-  app.add_option("--dir", out.dir, "working directory for qvx.hlp and block files");
-  app.add_option("--rounds", out.rounds,
-                 "stop before DemoScript byte 0 is taken for the (N+1)-th time")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--keys", out.keys, "stop before the (N+1)-th DemoScript byte is taken")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--until-ms", out.until_ms, "stop at the first wait reaching T ms")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--press-key", presses, "T:SCAN: a real key pressed at T ms, held 100 ms");
-  app.add_option("--hold", holds, "a physical key held from the start (56 = Alt)")
-      ->check(CLI::Range(1, 127));
+  CLI::App app{
+      "quavex-record: runs the Quavex demonstration headless and records what it "
+      "shows and plays.\nWithout --rounds, --keys or --until-ms it records one round.",
+      "quavex-record"};
+  app.allow_extras();
+  app.footer(
+      "Exit status: 0 when a limit or the program's own end stopped it, 1 when an output\n"
+      "cannot be written, 2 for a bad option or --dir, 130 or 143 after SIGINT or SIGTERM\n"
+      "(the outputs are finished as at a limit).\n");
+  std::string rounds, keys, until_ms, pass_rate;
+  std::vector<std::string> presses, holds;
+  bool version = false;
+  app.get_formatter()->column_width(26);
+  app.set_help_flag("-h,--help", "print this help and exit");
+  app.add_option("--dir", out.dir, "where qvx.hlp and block files are found (default: .)")
+      ->type_name("DIR");
+  app.add_option("--rounds", rounds,
+                 "stop as round N+1 is about to begin (default 1 if no other limit)")
+      ->type_name("N");
+  app.add_option("--keys", keys, "stop before the (N+1)-th script byte is taken (all rounds)")
+      ->type_name("N");
+  app.add_option("--until-ms", until_ms, "stop at the first wait that reaches virtual time T ms")
+      ->type_name("T");
+  app.add_option("--press-key", presses, "a real key (set-1 scan code) pressed at T ms, for 100 ms")
+      ->type_name("T:SCAN");
+  app.add_option("--hold", holds, "a key held from the start (56 = Alt skips the title)")
+      ->type_name("SCAN");
   app.add_flag("--cues-off", out.cues_off, "as if the program had a command-line argument");
-  app.add_option("--pass-rate", out.pass_rate, "mixer passes per second (default 60200)")
-      ->check(CLI::Range(1000, 10000000));
-  app.add_option("--state", out.state_file, "JSON dump of the state at the end");
-  app.add_option("--screenshot", out.screenshot_file, "the shown frame at the end (PNG)");
-  app.add_option("--pages", out.pages_prefix, "PREFIX0.png and PREFIX1.png: both pages");
-  app.add_option("--wav", out.wav_file, "all audio, 48 kHz mono 16-bit PCM");
-  app.add_option("--frames", out.frames_dir, "every presented frame as DIR/NNNNNN.png");
-  app.add_option("--log", out.log_file, "one JSON event per line");
+  app.add_option("--pass-rate", pass_rate, "mixer passes per second (default 60200)")
+      ->type_name("R");
+  app.add_option("--state", out.state_file, "the program's state at the end, one JSON object")
+      ->type_name("FILE");
+  app.add_option("--screenshot", out.screenshot_file, "the shown frame at the end, indexed PNG")
+      ->type_name("FILE");
+  app.add_option("--pages", out.pages_prefix, "PREFIX0.png and PREFIX1.png: both pages at the end")
+      ->type_name("PREFIX");
+  app.add_option("--wav", out.wav_file, "all audio from the start, 48 kHz mono 16-bit PCM")
+      ->type_name("FILE");
+  app.add_option("--frames", out.frames_dir, "every frame presented, as DIR/000000.png, ...")
+      ->type_name("DIR");
+  app.add_option("--log", out.log_file, "one JSON object per line for every event")
+      ->type_name("FILE");
+  app.add_flag("--version", version, "print the version and exit");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::fputs(app.help().c_str(), stdout);
     return 0;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "quavex-record: %s\n", e.what());
-    return 2;
+    return ComplainAbout(e);
+  }
+  if (version) {
+    std::printf("quavex-record %s\n", QX_VERSION);
+    return 0;
+  }
+  if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
+    const std::string& first = extra.front();
+    if (first.size() > 1 && first[0] == '-')
+      return Complain("unknown option '" + first + "' (see --help)");
+    return Complain("unexpected argument '" + first + "' (see --help)");
+  }
+
+  constexpr int64_t kLargest = INT64_MAX;
+  if (!rounds.empty() && !ParseWhole(rounds, 0, kLargest, out.rounds))
+    return Complain("--rounds needs a whole number from 0 up, not '" + rounds + "'");
+  if (!keys.empty() && !ParseWhole(keys, 0, kLargest, out.keys))
+    return Complain("--keys needs a whole number from 0 up, not '" + keys + "'");
+  if (!until_ms.empty() && !ParseWhole(until_ms, 0, kLargest, out.until_ms))
+    return Complain("--until-ms needs a whole number of milliseconds from 0 up, not '" + until_ms +
+                    "'");
+  if (int64_t rate = 0; !pass_rate.empty()) {
+    if (!ParseWhole(pass_rate, 1000, 10000000, rate))
+      return Complain("--pass-rate needs a whole number from 1000 to 10000000, not '" + pass_rate +
+                      "'");
+    out.pass_rate = int(rate);
   }
   for (const std::string& p : presses) {
     RecordOptions::KeyPress press{};
-    if (!ParseKeyPress(p, press)) {
-      std::fprintf(stderr, "quavex-record: --press-key wants T:SCAN (SCAN 1..127), not '%s'\n",
-                   p.c_str());
-      return 2;
-    }
+    if (!ParseKeyPress(p, press))
+      return Complain(
+          "--press-key needs T:SCAN, a time in ms from 0 up and a scan code from 1 "
+          "to 127, not '" +
+          p + "'");
     out.press_keys.push_back(press);
   }
-  for (int h : holds) out.hold.push_back(uint8_t(h));
-  // Every key must reach the program: none may be dropped for want of room.
-  if (out.press_keys.size() * 2 + out.hold.size() > size_t(HeadlessHost::kMaxEvents)) {
-    std::fprintf(stderr, "quavex-record: at most %d key events (a --press-key makes two)\n",
-                 HeadlessHost::kMaxEvents);
-    return 2;
+  for (const std::string& h : holds) {
+    int64_t scan = 0;
+    if (!ParseWhole(h, 1, 127, scan))
+      return Complain("--hold needs a scan code from 1 to 127, not '" + h + "'");
+    out.hold.push_back(uint8_t(scan));
   }
+  // Every key must reach the program: none may be dropped for want of room.
+  if (out.press_keys.size() * 2 + out.hold.size() > size_t(HeadlessHost::kMaxEvents))
+    return Complain("at most " + std::to_string(HeadlessHost::kMaxEvents) +
+                    " key events (a --press-key makes two)");
+  // Checked before any output is opened, so a bad directory writes nothing.
+  if (std::string why; !ReadableDirectory(out.dir, why))
+    return Complain("--dir '" + out.dir + "' is not a readable directory (" + why + ")");
   return -1;
 }
 

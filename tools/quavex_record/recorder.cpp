@@ -125,7 +125,9 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
     streams->frames_dir = o.frames_dir;
   }
 
-  RecorderSink sink(o.rounds, o.keys);
+  // One round is the default only when no limit is asked for.
+  const bool any_limit = o.rounds >= 0 || o.keys >= 0 || o.until_ms >= 0;
+  RecorderSink sink(any_limit ? o.rounds : 1, o.keys);
   sink.log_to(log.file);
   if (keep_lines) sink.keep_lines(&result.log_lines);
   auto host = std::make_unique<HeadlessHost>();

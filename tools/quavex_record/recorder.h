@@ -13,8 +13,10 @@ struct Quavex;
 
 struct RecordOptions {
   std::string dir = ".";
-  int64_t rounds = 1;  // stop before DemoScript byte 0 is taken the (N+1)-th time
-  int64_t keys = -1;   // stop before the (N+1)-th byte is taken
+  // Limits; negative: not given. Without any of the three the run stops
+  // after one round.
+  int64_t rounds = -1;  // stop before DemoScript byte 0 is taken the (N+1)-th time
+  int64_t keys = -1;    // stop before the (N+1)-th byte is taken
   int64_t until_ms = -1;
   struct KeyPress {
     double at_ms;
@@ -37,8 +39,9 @@ struct RecordResult {
 };
 
 // Parses the command line. Returns -1 when the run should go on, otherwise
-// the exit code (2 after a bad option, with a message on standard error;
-// 0 after --help).
+// the exit code (2 after a bad option or a --dir that is not a readable
+// directory, with a one-line message on standard error; 0 after --help and
+// --version).
 int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out);
 
 // The command: records, writes the files asked for, prints the summary line.

@@ -53,7 +53,7 @@ void RecorderSink::before_script_byte(uint64_t taken, uint16_t position) {
     throw RecordingLimit{};
   }
   if (position == 0) {
-    if (starts_ >= rounds_) {
+    if (rounds_ >= 0 && starts_ >= rounds_) {
       stop_ = Stop::Rounds;
       throw RecordingLimit{};
     }

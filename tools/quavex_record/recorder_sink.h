@@ -18,7 +18,7 @@ class RecorderSink : public ProgramEvents {
   enum class Stop { None, Rounds, Keys };
 
   // rounds: stop before byte 0 is taken for the (rounds + 1)-th time;
-  // keys: stop before byte keys + 1 is taken (negative: no limit).
+  // keys: stop before byte keys + 1 is taken (negative: no limit, for both).
   RecorderSink(int64_t rounds, int64_t keys) : rounds_(rounds), keys_(keys) {}
 
   void attach(const Machine* machine) { machine_ = machine; }
