@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: MIT
 // quavex: the demonstration in a window.
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -8,7 +11,36 @@
 #include "shell/data_directory.h"
 #include "shell/program.h"
 
-int main(int argc, char**) {
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: quavex [ARGUMENT...]\n"
+    "A self-running demonstration of a five-voice PC speaker music editor.\n"
+    "Any real key ends it; while a help page is shown, a key closes the page.\n"
+    "Any argument switches the short cue tones off, except these:\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n";
+
+// --help and --version print and end the run before a window opens; every
+// other argument only counts (it switches the cue tones off).
+bool AnsweredByText(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return true;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("quavex %s\n", QX_VERSION);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (AnsweredByText(argc, argv)) return 0;
   const std::string data_dir =
       qx::FindDataDirectory(qx::ExecutableDirectory(), QX_INSTALLED_DATA_DIR);
   qx::MachineConfig config;
