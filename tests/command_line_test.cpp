@@ -16,9 +16,8 @@ struct Answer {
 // Runs the window program without a display, so that only an answer that
 // comes before the window opens can succeed.
 Answer RunQuavex(const std::string& arguments) {
-  const std::string command =
-      "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(QX_BINARY_DIR) + "/quavex " + arguments +
-      " 2>/dev/null";
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(QX_BINARY_DIR) +
+                              "/quavex " + arguments + " 2>/dev/null";
   Answer answer;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return answer;
