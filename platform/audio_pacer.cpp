@@ -1,0 +1,128 @@
+// SPDX-License-Identifier: MIT
+#include "platform/audio_pacer.h"
+
+#include <cmath>
+
+namespace qx {
+
+namespace {
+
+// The loop: a second-order phase-locked loop on the device's position,
+// damping 0.8. It starts fast (natural frequency 2.5 rad/s: a device 5 % off
+// is caught within a second, the estimate some 10 ms off meanwhile, while the
+// start of the demonstration is silent anyway) and then slows down to 0.3
+// rad/s, where the pace no longer follows the jitter of the device's reports.
+// The phase error is smoothed first, over a time that grows with the loop's
+// period; that takes out the saw tooth of a device that takes its samples a
+// block at a time (SDL: 512 samples every 10.7 ms).
+constexpr double kDamping = 0.8;
+constexpr double kFastPerMs = 2.5 / 1000;  // natural frequencies in rad per ms
+constexpr double kSlowPerMs = 0.3 / 1000;
+constexpr double kFastForMs = 2000;  // then slowing down with this time constant:
+constexpr double kSlowingMs = 4000;
+constexpr double kSmoothingRadians = 0.125;  // smoothing time x natural frequency
+
+double NaturalFrequency(double elapsed_ms) {
+  if (elapsed_ms <= kFastForMs) return kFastPerMs;
+  const double f = kFastPerMs * std::exp(-(elapsed_ms - kFastForMs) / kSlowingMs);
+  return f > kSlowPerMs ? f : kSlowPerMs;
+}
+
+double Clamp(double value, double low, double high) {
+  return value < low ? low : value > high ? high : value;
+}
+
+}  // namespace
+
+void AudioPacer::start(double wall_ms, bool device) {
+  *this = AudioPacer();
+  device_ = device;
+  start_ms_ = anchor_ms_ = last_report_ms_ = last_progress_ms_ = wall_ms;
+  if (device_) passed_ = cushion_samples();
+  offset_ = double(passed_);
+}
+
+void AudioPacer::consumed(double wall_ms, uint64_t samples_taken) {
+  if (!device_ || samples_taken < taken_) return;
+  const double dt = wall_ms > last_report_ms_ ? wall_ms - last_report_ms_ : 0.0;
+  const bool progressed = samples_taken > taken_;
+  taken_ = samples_taken;
+  last_report_ms_ = wall_ms;
+  const bool starved = passed_ == taken_;
+  if (progressed || starved) last_progress_ms_ = wall_ms;
+  if (wall_ms - last_progress_ms_ > kDeadMs) {
+    // It holds sound it does not play: gone, or stopped for good. Go on
+    // without it, as without a device from the start.
+    device_ = false;
+    return;
+  }
+  const double predicted = device_at(wall_ms);
+  const double error = double(samples_taken) - predicted;
+  const double far = kReanchorMs * kSamplesPerMs;
+  // A device that pauses is not followed down: the clock goes on at its
+  // pace until it takes sound again (or is given up above).
+  if (!progressed && !starved && error < -far) return;
+  const double natural = NaturalFrequency(wall_ms - start_ms_);
+  error_ += (error - error_) * (1.0 - std::exp(-dt * natural / kSmoothingRadians));
+  anchor_ms_ = wall_ms;
+  if ((starved && error < -far) || std::fabs(error_) > far) {
+    // It ran dry (the host was held up) or jumped: no slow pull back, go on
+    // from where the device is now.
+    anchor_samples_ = double(samples_taken);
+    error_ = 0;
+    slope_ = base_slope_;
+    return;
+  }
+  const double low = kSamplesPerMs * (1.0 - kMaxRateError);
+  const double high = kSamplesPerMs * (1.0 + kMaxRateError);
+  anchor_samples_ = predicted;
+  base_slope_ = Clamp(base_slope_ + natural * natural * error_ * dt, low, high);
+  slope_ = Clamp(base_slope_ + 2 * kDamping * natural * error_, low, high);
+}
+
+size_t AudioPacer::pass(const int16_t* in, size_t count, int16_t* out) {
+  const auto lag_samples = uint64_t(cushion_samples());
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const int16_t sample = in[i];
+    ++rendered_;
+    const bool silent = sample >= -kSilentLevel && sample <= kSilentLevel;
+    silent_run_ = silent ? (silent_run_ < kSilentRun ? silent_run_ + 1 : kSilentRun) : 0;
+    last_silent_ = silent_run_ >= kSilentRun;
+    if (!device_) continue;
+    if (hurrying_ && last_silent_ && passed_ - taken_ >= lag_samples) {
+      offset_ -= 1;
+      ++dropped_;
+      continue;
+    }
+    out[kept++] = sample;
+    ++passed_;
+  }
+  return kept;
+}
+
+double AudioPacer::wall_ms_for(double virtual_ms, double wall_now) {
+  // Virtual time v is due when the device has reached the sample the stream
+  // holds for v, less the lag.
+  const double sample = virtual_ms * kSamplesPerMs + offset_ - double(cushion_samples());
+  double due = anchor_ms_ + (sample - anchor_samples_) / slope_;
+  if (hurrying_ && (!device_ || last_silent_)) {
+    // Nothing to watch and nothing sounding: no waiting. Without a device
+    // the clock is carried along; with one, dropping silence keeps the lag.
+    if (!device_ && due > wall_now) offset_ -= (due - wall_now) * slope_;
+    return wall_now;
+  }
+  if (!device_ && due < wall_now - kLateResetMs) {
+    offset_ += (wall_now - due) * slope_;
+    due = wall_now;
+  }
+  return due;
+}
+
+void AudioPacer::hurry(bool on) { hurrying_ = on; }
+
+double AudioPacer::lag_ms(double virtual_ms) const {
+  return (virtual_ms * kSamplesPerMs + offset_ - double(taken_)) / kSamplesPerMs;
+}
+
+}  // namespace qx
