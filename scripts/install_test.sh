@@ -9,10 +9,16 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/quavex bin/quavex-record share/quavex/qvx.hlp share/quavex/gaudeamu.snd \
-  share/applications/quavex.desktop; do
+  share/applications/quavex.desktop share/icons/hicolor/scalable/apps/quavex.svg \
+  share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/quavex.png; do
   [[ -e "$prefix/$f" ]] || { echo "FAIL: $f not installed"; exit 1; }
 done
 grep -q '^Exec=quavex$' "$prefix/share/applications/quavex.desktop"
+# The desktop entry names the icon that was installed.
+grep -q '^Icon=quavex$' "$prefix/share/applications/quavex.desktop"
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/share/applications/quavex.desktop"
+fi
 cd "$prefix"
 "$prefix/bin/quavex-record" --dir "$prefix/share/quavex" --keys 1 --state state.json >/dev/null
 grep -q '"current_block":1' state.json || grep -q '"current_block": 1' state.json

@@ -155,7 +155,7 @@ class PacedHost : public Host {
   Machine* machine_ = nullptr;
 };
 
-TEST(AudioPacerTest, DemoStaysLockedToDevicesThatRunFastOrSlow) {
+TEST(SoakAudioPacer, DemoStaysLockedToDevicesThatRunFastOrSlow) {
   struct Case {
     const char* name;
     double rate_error;
