@@ -49,11 +49,7 @@ uint64_t Machine::frame_index() const { return FrameOf(ticks_, ticks_per_second(
 void Machine::wait_retrace() { advance_to(frame_ticks(frame_index() + 1)); }
 
 void Machine::advance_to(uint64_t target) {
-  bool limit = false;
-  if (target >= stop_tick_) {
-    target = stop_tick_;
-    limit = true;
-  }
+  if (target > stop_tick_) target = stop_tick_;
   // Frame by frame, so that the host hears, shows and delivers keys at the
   // pace of the display even through a long pause.
   do {
@@ -64,8 +60,9 @@ void Machine::advance_to(uint64_t target) {
       close_ = Close::Thrown;
       throw HostClosed{};
     }
+    // The limit's time reached, or a stop the host asked for meanwhile.
+    if (ticks_ >= stop_tick_) throw RecordingLimit{};
   } while (ticks_ < target);
-  if (limit) throw RecordingLimit{};
 }
 
 void Machine::stop_at_limit() {
@@ -77,6 +74,10 @@ void Machine::sync() { process_due(); }
 
 void Machine::request_close() {
   if (close_ == Close::None) close_ = Close::Requested;
+}
+
+void Machine::request_stop() {
+  if (ticks_ < stop_tick_) stop_tick_ = ticks_;
 }
 
 void Machine::process_due() {

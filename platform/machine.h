@@ -152,6 +152,9 @@ class Machine {
   // The host asks for the end (its window was closed): the next wait throws
   // HostClosed, once.
   void request_close();
+  // The host asks for a clean stop, as at a recorder's limit: this wait ends
+  // now and throws RecordingLimit, or else the next one does.
+  void request_stop();
 
  private:
   void advance_to(uint64_t target);

@@ -1,17 +1,22 @@
 // quavex-record: its limits, its outputs and its command line.
 #include "tools/quavex_record/recorder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/demo_script.h"
@@ -562,6 +567,80 @@ TEST(RecorderCommand, ADirThatIsNotAReadableDirectoryIsRefusedBeforeAnythingIsWr
     EXPECT_EQ(run.err,
               "quavex-record: --dir '" + c.dir + "' is not a readable directory (" + c.why + ")\n");
     EXPECT_TRUE(fs::is_empty(out.path)) << "nothing is written";
+  }
+}
+
+TEST(RecorderCommand, SigintAndSigtermStopTheRunWithEveryOutputFinished) {
+  const struct {
+    int signal_number;
+    const char* name;
+  } cases[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string recorder = std::string(QX_BINARY_DIR) + "/quavex-record";
+    const std::string wav = dir / "a.wav", state = dir / "s.json", log = dir / "l.jsonl",
+                      shot = dir / "s.png", out = dir / "out.txt";
+    // An hour of virtual time: far longer than the test waits before its
+    // signal, and a bound should the signal go unheard.
+    const std::vector<std::string> args = {
+        recorder,  "--dir", QX_DATA_DIR, "--until-ms", "3600000",      "--wav", wav,
+        "--state", state,   "--log",     log,          "--screenshot", shot};
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, recorder.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Some seconds of sound written: the run is well under way.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto written = [&] {
+      std::error_code error;
+      const uintmax_t size = fs::file_size(wav, error);
+      return error ? 0 : size;
+    };
+    while (written() < 500000 && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kill(pid, c.signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the recorder handles the signal and exits";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal_number);
+    EXPECT_EQ(
+        ReadText(out).rfind("quavex-record: stopped by " + std::string(c.name) + " after ", 0), 0u)
+        << ReadText(out);
+
+    // The WAV's header tells exactly the samples that follow it.
+    const std::string audio = ReadText(wav);
+    ASSERT_GT(audio.size(), 500000u);
+    auto le32 = [&](size_t at) {
+      return uint32_t(uint8_t(audio[at])) | uint32_t(uint8_t(audio[at + 1])) << 8 |
+             uint32_t(uint8_t(audio[at + 2])) << 16 | uint32_t(uint8_t(audio[at + 3])) << 24;
+    };
+    EXPECT_EQ(le32(4), audio.size() - 8);
+    EXPECT_EQ(le32(40), audio.size() - 44);
+
+    // The state as at a limit: the program did not end, the clock is where the sound ends.
+    const json s = json::parse(ReadText(state));
+    EXPECT_TRUE(s["ended"].is_null());
+    EXPECT_NEAR(s["virtual_ms"].get<double>(), double(audio.size() - 44) / 2 / 48.0, 1.0);
+    // Every log line is whole, the last one no later than the end.
+    std::ifstream lines(log);
+    std::string line, last;
+    int count = 0;
+    while (std::getline(lines, line)) {
+      ASSERT_TRUE(json::accept(line)) << line;
+      last = line;
+      ++count;
+    }
+    ASSERT_GT(count, 0);
+    EXPECT_LE(json::parse(last)["t_ms"].get<double>(), s["virtual_ms"].get<double>());
+    const Png picture = ReadPng(shot);
+    EXPECT_TRUE(picture.ok);
+    EXPECT_EQ(picture.width, 640u);
   }
 }
 

@@ -1,6 +1,9 @@
 #include "tools/quavex_record/recorder.h"
 
+#include <signal.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +18,32 @@
 
 namespace qx {
 namespace {
+
+// SIGINT or SIGTERM, once one has come: the run then stops at its next wait
+// with every output finished, as at a limit.
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+extern "C" void OnStopSignal(int signal_number) { g_stop_signal = signal_number; }
+
+// The handlers are reset when they run, so a second signal ends the recorder
+// at once.
+void CatchStopSignals() {
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// The headless host, which passes a stop signal on to the machine.
+class RecorderHost : public HeadlessHost {
+ public:
+  void on_time(Machine& machine) override {
+    HeadlessHost::on_time(machine);
+    if (g_stop_signal != 0) machine.request_stop();
+  }
+};
 
 // Where the host's frames and audio go while the program runs.
 struct Streams {
@@ -130,7 +159,7 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
   RecorderSink sink(any_limit ? o.rounds : 1, o.keys);
   sink.log_to(log.file);
   if (keep_lines) sink.keep_lines(&result.log_lines);
-  auto host = std::make_unique<HeadlessHost>();
+  auto host = std::make_unique<RecorderHost>();
   if (!o.frames_dir.empty()) host->on_frame(OnFrame, streams.get());
   if (streams->wav.is_open()) host->on_audio(OnAudio, streams.get());
   for (const RecordOptions::KeyPress& press : o.press_keys)
@@ -171,7 +200,13 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
   char summary[256];
   const double seconds = machine->now_ms() / 1000.0;
   const unsigned long long bytes = q.key_reader.script_bytes_taken;
-  if (limit) {
+  const int signal_number = g_stop_signal;
+  if (limit && signal_number != 0) {
+    std::snprintf(summary, sizeof summary,
+                  "quavex-record: stopped by %s after %llu script bytes, %.1f s virtual",
+                  signal_number == SIGINT ? "SIGINT" : "SIGTERM", bytes, seconds);
+    result.exit_code = 128 + signal_number;  // as the shell reports a signal
+  } else if (limit) {
     std::snprintf(summary, sizeof summary,
                   "quavex-record: stopped at %s after %llu script bytes, %.1f s virtual",
                   StopText(sink.stopped_by()), bytes, seconds);
@@ -191,6 +226,7 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
 }  // namespace
 
 int RunRecorder(const RecordOptions& options) {
+  CatchStopSignals();
   const RecordResult result = RunOnce(options, false);
   if (!result.summary.empty()) std::printf("%s\n", result.summary.c_str());
   return result.exit_code;
