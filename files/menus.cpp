@@ -200,15 +200,34 @@ bool ConfirmUnsaved(Quavex& q) {
 bool ConfirmOverwrite(Quavex& q, const char* file_name) {
   // Whether the file would accept writing is tested without opening it so.
   if (!q.m.file_accepts_writing(file_name)) return true;
-  // The line shows the name as typed; a long name is cut at the line's end.
+  // The line shows the name as typed. One too long for the 80 columns loses
+  // its middle to "...", so that the answer and its highlight stay on the
+  // line; the name's ends tell the most (the drive and folder, the file).
   constexpr size_t kLineColumns = 80;
-  char line[sizeof q.files.CurrentFileName + 32];
-  std::strcpy(line, msg::kOverwritePrefix);
-  std::strcat(line, q.files.CurrentFileName);
-  std::strcat(line, msg::kOverwriteSuffix);
-  line[kLineColumns] = 0;
-  const size_t name_length = std::strlen(q.files.CurrentFileName);
-  const int L = int(name_length);
+  constexpr char kCut[] = "...";
+  const size_t room =
+      kLineColumns - std::strlen(msg::kOverwritePrefix) - std::strlen(msg::kOverwriteSuffix);
+  const char* name = q.files.CurrentFileName;
+  const size_t length = std::strlen(name);
+  char line[kLineColumns + 1];
+  size_t used = 0;
+  auto put = [&](const char* text, size_t count) {
+    std::memcpy(line + used, text, count);
+    used += count;
+  };
+  put(msg::kOverwritePrefix, std::strlen(msg::kOverwritePrefix));
+  if (length <= room) {
+    put(name, length);
+  } else {
+    const size_t head = (room - (sizeof kCut - 1) + 1) / 2;
+    const size_t tail = room - (sizeof kCut - 1) - head;
+    put(name, head);
+    put(kCut, sizeof kCut - 1);
+    put(name + length - tail, tail);
+  }
+  put(msg::kOverwriteSuffix, std::strlen(msg::kOverwriteSuffix));
+  line[used] = '\0';
+  const int L = int(length <= room ? length : room);
   return AskYesNo(q, {6, line, L + 17, L + 20, L + 22, L + 25});
 }
 

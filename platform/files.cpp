@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
+#include "platform/dos_names.h"
 #include "platform/machine.h"
 
 namespace qx {
@@ -32,21 +34,23 @@ bool Exists(const char* path) {
   return lstat(path, &info) == 0;
 }
 
-// Replaces the last component of `path` (starting at `start`) by the name of
-// an entry of its directory that matches it case-insensitively, if any.
+// Replaces the last component of `path` (starting at `start`) by the entry
+// of its directory that it means as a DOS name, if any.
 void MatchCaseInsensitively(char* path, size_t start) {
+  char entry[NAME_MAX + 1];
   path[start - 1] = '\0';  // the directory alone
-  DIR* dir = opendir(start == 1 ? "/" : path);
+  const bool found = MatchDosName(start == 1 ? "/" : path, path + start, entry, sizeof entry);
   path[start - 1] = '/';
-  if (!dir) return;
-  while (const dirent* entry = readdir(dir)) {
-    if (strcasecmp(entry->d_name, path + start) == 0) {
-      // Same length, as only letter case differs.
-      memcpy(path + start, entry->d_name, strlen(entry->d_name));
-      break;
-    }
-  }
-  closedir(dir);
+  // Same length, as only letter case differs.
+  if (found) memcpy(path + start, entry, strlen(entry));
+}
+
+// "." and ".." are directories; any other component that begins with a point
+// has no base name, which no DOS file lacks: it is what an empty name, or
+// one ending in "\", becomes with its extension (".snd").
+bool IsDosComponent(const char* part, size_t length) {
+  if (part[0] != '.') return true;
+  return length == 1 || (length == 2 && part[1] == '.');
 }
 
 // A file without any write permission is read-only even for a superuser,
@@ -58,6 +62,28 @@ bool WritableRegularFile(const char* path) {
 }
 
 }  // namespace
+
+bool MatchDosName(const char* dir, const char* name, char* out, size_t out_size) {
+  char path[kPathBytes];
+  const size_t name_length = strlen(name);
+  if (name_length + 1 > out_size) return false;
+  if (std::snprintf(path, sizeof path, "%s/%s", dir, name) < int(sizeof path) && Exists(path)) {
+    memcpy(out, name, name_length + 1);
+    return true;
+  }
+  DIR* listing = opendir(dir);
+  if (!listing) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(listing)) {
+    if (strcasecmp(entry->d_name, name) != 0) continue;
+    if (!found || strcmp(entry->d_name, out) < 0) {
+      memcpy(out, entry->d_name, name_length + 1);  // same length: only case differs
+      found = true;
+    }
+  }
+  closedir(listing);
+  return found;
+}
 
 // A drive prefix "x:" is dropped and "\" separates directories. A name from
 // the root ("\music\a.snd") starts at the data directory, which plays the
@@ -79,6 +105,7 @@ bool Machine::resolve_path(const char* dos_name, char* out, size_t out_size) con
     const char* end = name;
     while (*end && *end != '\\' && *end != '/') ++end;
     if (end == name) break;
+    if (!IsDosComponent(name, size_t(end - name))) return false;
     if (!AppendComponent(out, out_size, name, size_t(end - name))) return false;
     const size_t start = strlen(out) - size_t(end - name);
     if (!Exists(out)) MatchCaseInsensitively(out, start);
@@ -97,11 +124,14 @@ int Machine::open_file(const char* dos_name) {
   int slot = 0;
   while (slot < kMaxFiles && fds_[slot] >= 0) ++slot;
   int fd = -1;
-  if (slot < kMaxFiles) {
-    // Non-blocking so that a named pipe cannot hold the program; it is
-    // refused below like every other file that is not a regular one.
+  // Only a regular file is a DOS file: a device, FIFO or socket is refused
+  // from its type before it is opened, as opening one can have effects of its
+  // own (a tape rewinds, a pipe's writer sees a reader).
+  struct stat info;
+  if (slot < kMaxFiles && stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+    // Checked again on what was opened, should the name have changed hands
+    // meanwhile; non-blocking so that even then a pipe cannot hold the program.
     fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat info;
     if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
       close(fd);
       fd = -1;

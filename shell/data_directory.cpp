@@ -1,15 +1,20 @@
 #include "shell/data_directory.h"
 
+#include <limits.h>
 #include <unistd.h>
 
 #include "core/file_names.h"
+#include "platform/dos_names.h"
 
 namespace qx {
 
 namespace {
+// Found as the program will open them: whatever the letter case, so a
+// directory copied from a DOS disk (QVX.HLP, GAUDEAMU.SND) counts too.
 bool HoldsProgramData(const std::string& dir) {
-  return access((dir + "/" + kHelpFileName).c_str(), F_OK) == 0 ||
-         access((dir + "/" + kDemoBlockFileName).c_str(), F_OK) == 0;
+  char entry[NAME_MAX + 1];
+  return MatchDosName(dir.c_str(), kHelpFileName, entry, sizeof entry) ||
+         MatchDosName(dir.c_str(), kDemoBlockFileName, entry, sizeof entry);
 }
 }  // namespace
 

@@ -5,7 +5,9 @@
 
 namespace qx {
 
-// The current directory when it holds the program's data, as on DOS;
+// The current directory when it holds the program's data (qvx.hlp or
+// gaudeamu.snd, found as the program opens them: whatever the letter case),
+// as on DOS;
 // otherwise beside the executable (share/ in the build tree, ../share/quavex
 // where it is installed, whatever the prefix), then `built_for` (the data
 // directory of the installation it was built for); when none has them, the

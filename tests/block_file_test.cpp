@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -109,14 +110,23 @@ TEST(BlockFile, ReadOnlyFileLoads) {
   EXPECT_EQ(l.rig->log.tones_without_clicks(), Join({kSuccess, kClosing}));
 }
 
+// An empty name, or one ending in "\", names no DOS file: like an absent
+// file, even where the host has a hidden ".snd" that such a name would reach.
 TEST(BlockFile, MissingFileEmptiesTheCurrentBlock) {
-  Loader l;
-  l.load("nothing\r");
-  for (int r = 1; r <= kRows; ++r)
-    for (int k = 1; k <= kColumns; ++k) EXPECT_EQ(l.q().score.cell(7, r, k), 0);
-  EXPECT_EQ(l.rig->log.tones_without_clicks(), kClosing);
-  EXPECT_TRUE(l.rig->messages_with(msg::kBadFileFormat).empty());
-  l.expect_state_kept();
+  for (const char* keys : {"nothing\r", "\r", "music\\\r"}) {
+    SCOPED_TRACE(keys);
+    Loader l;
+    l.dir.write(".snd", GoodFile());
+    std::filesystem::create_directories(l.dir.file("music"));
+    l.dir.write("music/.snd", GoodFile());
+    l.load(keys);
+    for (int r = 1; r <= kRows; ++r)
+      for (int k = 1; k <= kColumns; ++k) EXPECT_EQ(l.q().score.cell(7, r, k), 0);
+    EXPECT_EQ(l.rig->log.tones_without_clicks(), kClosing);
+    EXPECT_TRUE(l.rig->messages_with(msg::kBadFileFormat).empty());
+    EXPECT_TRUE(l.rig->log.files_opened.empty());
+    l.expect_state_kept();
+  }
 }
 
 // What the screen shows afterwards: the staves hold the loaded notes and

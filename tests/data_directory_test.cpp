@@ -56,6 +56,13 @@ TEST(DataDirectory, CurrentDirectoryFirstThenBesideTheExecutableThenTheBuiltInPl
     EXPECT_EQ(FindDataDirectory("", t.at("built_for")), t.at("built_for"));
   }
   {
+    Tree t;  // the files as copied from a DOS disk, in capitals
+    t.put("work", "QVX.HLP");
+    t.put("work", "GAUDEAMU.SND");
+    t.put("prefix/share/quavex", "qvx.hlp");
+    EXPECT_EQ(FindDataDirectory(t.at("prefix/bin"), t.at("built_for")), ".");
+  }
+  {
     Tree t;  // nothing anywhere: the current directory after all
     EXPECT_EQ(FindDataDirectory(t.at("prefix/bin"), t.at("built_for")), ".");
   }

@@ -351,19 +351,41 @@ TEST(Questions, OverwriteNeedsNoQuestionForAbsentOrReadOnlyFiles) {
   }
 }
 
-TEST(Questions, OverwriteLineIsCutAtTheEightiethColumn) {
-  TempDir dir;
-  const std::string name(70, 'a');
-  dir.write(name + ".pas", {1});
-  FilesRig rig(dir.path);
-  rig.set_name(name);
-  rig.play(Bytes{kEnter});
-  EXPECT_TRUE(ConfirmOverwrite(rig.q(), (name + ".pas").c_str()));
-  ASSERT_EQ(rig.log.messages.size(), 1u);
-  EXPECT_EQ(rig.log.messages[0].text, ("  Overwrite  " + name).substr(0, 80));
-  // Nothing ran over into the pixel rows below the message line.
-  for (int x = 0; x < kScreenWidth; ++x)
-    for (int y = 9; y < 12; ++y) ASSERT_EQ(rig.pixel(1, x, y), 0) << x << "," << y;
+// A long name loses its middle, so that the line keeps its 80 columns and the
+// answer with its highlight stays in view.
+TEST(Questions, OverwriteLineShortensALongNameInTheMiddle) {
+  std::string name;
+  for (int i = 0; name.size() < 70; ++i) name += char('a' + i % 26);
+  const struct {
+    size_t length;
+    std::string shown;
+  } cases[] = {
+      {53, name.substr(0, 53)},  // fits exactly: unchanged
+      {54, name.substr(0, 25) + "..." + name.substr(54 - 25, 25)},
+      {70, name.substr(0, 25) + "..." + name.substr(70 - 25, 25)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    TempDir dir;
+    const std::string typed = name.substr(0, c.length);
+    dir.write(typed + ".pas", {1});
+    FilesRig rig(dir.path);
+    rig.set_name(typed);
+    rig.play(Bytes{kRight, kEnter});
+    EXPECT_FALSE(ConfirmOverwrite(rig.q(), (typed + ".pas").c_str()));
+    ASSERT_EQ(rig.log.messages.size(), 2u);
+    const auto& yes = rig.log.messages[0];
+    const auto& no = rig.log.messages[1];
+    EXPECT_EQ(yes.text, "  Overwrite  " + c.shown + " ( Yes / No )?");
+    EXPECT_EQ(yes.text.size(), 80u);
+    EXPECT_EQ(yes.text.substr(size_t(yes.from) - 1, size_t(yes.to - yes.from)), "Yes");
+    EXPECT_EQ(no.text.substr(size_t(no.from) - 1, size_t(no.to - no.from)), " No");
+    // On screen: the highlighted cells have no pixel of the line's colour 1.
+    for (int x = (no.from - 1) * 8; x < (no.to - 1) * 8; ++x)
+      for (int y = 1; y <= 8; ++y) ASSERT_NE(rig.pixel(1, x, y), 1) << x << "," << y;
+    for (int x = 0; x < kScreenWidth; ++x)
+      for (int y = 9; y < 12; ++y) ASSERT_EQ(rig.pixel(1, x, y), 0) << x << "," << y;
+  }
 }
 
 // The Pascal item asks for a name and, for an existing file, whether to

@@ -1,7 +1,11 @@
 // The emulated machine on the headless host: clock, frames, keyboard, timer
 // tick and read-only files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -345,6 +349,12 @@ class MachineFiles : public ::testing::Test {
     Write("/qvx.hlp", "help");
     Write("/locked.snd", "old");
     chmod((dir + "/locked.snd").c_str(), 0444);
+    // Host files no DOS name reaches: an empty base name.
+    Write("/.snd", "hidden");
+    Write("/Music/.snd", "hidden");
+    // Names that differ only in letter case.
+    Write("/TWIN.SND", "first");
+    Write("/Twin.snd", "second");
     rig = std::make_unique<Rig>(60200, -1, dir.c_str());
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
@@ -383,6 +393,14 @@ TEST_F(MachineFiles, DosNamesFindTheirFiles) {
       {"folder.snd", "<closed>"},  // a directory is no file
       {"music\\", "<closed>"},
       {"", "<closed>"},
+      // An empty name, or one ending in a backslash, with its extension.
+      {".snd", "<closed>"},
+      {"music\\.snd", "<closed>"},
+      {"c:.snd", "<closed>"},
+      // The exact name first, then the first of the others in byte order.
+      {"Twin.snd", "second"},
+      {"twin.snd", "first"},
+      {"tWIN.SND", "first"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -399,6 +417,34 @@ TEST_F(MachineFiles, EveryOpenIsLoggedWithThePathTried) {
   EXPECT_TRUE(rig->sink.files[0].opened);
   EXPECT_EQ(rig->sink.files[1].path, dir + "/gaudeamu.snd");
   EXPECT_FALSE(rig->sink.files[1].opened);
+}
+
+// Opening a device or a pipe can do something by itself (a writer waiting on
+// the pipe goes on); such files are refused from their type, unopened.
+TEST_F(MachineFiles, DevicesPipesAndSocketsAreRefusedBeforeTheyAreOpened) {
+  ASSERT_EQ(mkfifo((dir + "/pipe.snd").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir + "/device.snd").c_str()), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s/socket.snd", dir.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(inotify_add_watch(watch, (dir + "/pipe.snd").c_str(), IN_OPEN), 0);
+  char event[sizeof(inotify_event) + NAME_MAX + 1];
+
+  for (const char* name : {"pipe.snd", "DEVICE.SND", "socket.snd"})
+    EXPECT_EQ(ReadAll(name), "<closed>") << name;
+  ASSERT_EQ(rig->sink.files.size(), 3u);
+  for (const auto& f : rig->sink.files) EXPECT_FALSE(f.opened) << f.path;
+  EXPECT_LT(read(watch, event, sizeof event), 0) << "the pipe was opened";
+
+  // The watch sees an open when there is one.
+  const int reader = open((dir + "/pipe.snd").c_str(), O_RDONLY | O_NONBLOCK);
+  EXPECT_GT(read(watch, event, sizeof event), 0);
+  close(reader);
+  close(watch);
+  close(sock);
 }
 
 TEST_F(MachineFiles, HandlesAreCheckedAndLimited) {
@@ -423,6 +469,8 @@ TEST_F(MachineFiles, WritingIsTestedWithoutOpeningAndNothingIsChanged) {
   EXPECT_FALSE(m.file_accepts_writing("locked.snd"));
   EXPECT_FALSE(m.file_accepts_writing("missing.snd"));
   EXPECT_FALSE(m.file_accepts_writing("folder.snd"));
+  Write("/.pas", "hidden");
+  EXPECT_FALSE(m.file_accepts_writing(".pas")) << "an empty name names no file";
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.snd"));
   EXPECT_EQ(std::filesystem::file_size(dir + "/qvx.hlp"), 4u);
   EXPECT_TRUE(rig->sink.files.empty());
