@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds Quavex and runs every test: the normal build, the same tests under the
-# address and undefined-behaviour sanitizers, a build with clang++ and the file
-# readers under libFuzzer.
+# address and undefined-behaviour sanitizers, a build with clang++, the file
+# readers under libFuzzer, and the Debian package of a Release build.
 # Every ctest call fails when it finds no tests, so no stage passes by accident.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -51,5 +51,23 @@ for target in help_file block_file; do
   rm -rf "$scratch"
 done
 echo "fuzz: 2 passed, 0 failed"
+
+# The .deb as a distribution would get it: a Release build without tests,
+# which configures without a warning and never looks for GoogleTest or FFTW.
+stage "Release build without tests, and its Debian package"
+probe="$(mktemp -d)"
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DBUILD_TESTING=OFF --trace-expand --trace-redirect="$probe/trace" \
+  >/dev/null 2>"$probe/err" || { cat "$probe/err"; exit 1; }
+if [ -s "$probe/err" ]; then
+  echo "FAIL: configuring without tests warns:"; cat "$probe/err"; exit 1
+fi
+if grep -qiE 'find_package\(GTest|fftw' "$probe/trace"; then
+  echo "FAIL: configuring without tests looks for GoogleTest or FFTW"; exit 1
+fi
+rm -rf "$probe"
+echo "configured without tests: no warning, neither GoogleTest nor FFTW looked for"
+cmake --build build-package -j"$jobs"
+scripts/package_test.sh build-package
 
 stage "all stages passed"

@@ -10,7 +10,9 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/quavex bin/quavex-record share/quavex/qvx.hlp share/quavex/gaudeamu.snd \
   share/applications/quavex.desktop share/icons/hicolor/scalable/apps/quavex.svg \
-  share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/quavex.png; do
+  share/icons/hicolor/{32x32,64x64,128x128,256x256}/apps/quavex.png \
+  share/metainfo/io.github.quavex.quavex.metainfo.xml share/man/man6/quavex.6.gz \
+  share/man/man1/quavex-record.1.gz share/doc/quavex/copyright; do
   [[ -e "$prefix/$f" ]] || { echo "FAIL: $f not installed"; exit 1; }
 done
 grep -q '^Exec=quavex$' "$prefix/share/applications/quavex.desktop"

@@ -1,0 +1,50 @@
+# SPDX-License-Identifier: MIT
+# The Debian package, built by CPack from a Release build:
+#   cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+#         -DBUILD_TESTING=OFF
+#   cmake --build build-package && (cd build-package && cpack -G DEB)
+# Its version is the project's; its library dependencies are read from the
+# built programs by dpkg-shlibdeps.
+set(QX_MAINTAINER "The Quavex authors <quavex@example.org>"
+    CACHE STRING "The package's Maintainer field")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quavex)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the Quavex authors")
+set(CPACK_PACKAGE_CONTACT ${QX_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "self-running demonstration of a five-voice PC speaker music editor")
+# The extended description below the summary; CPack indents its lines.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Quavex shows a music editor for the PC speaker at work on an EGA-style
+640 x 350, 16-colour screen: a built-in keystroke script enters five-voice
+chords, plays them through an emulated one-bit speaker, copies columns,
+changes tempo and transposition, opens the menus, shows help pages and loads
+a block file, then starts over. Any key ends it.
+.
+The package also holds quavex-record, which runs the same program without a
+window and writes its pictures, sound, state and event log.")
+set(CPACK_PACKAGE_HOMEPAGE_URL ${QX_HOMEPAGE})
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quavex_VERSION_ARCH.deb
+# Not "games": that section wants its programs in /usr/games.
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Directories the package shares with the system belong to it, not to us.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# A native package's changelog in Debian's format, pointing at CHANGELOG.md.
+execute_process(COMMAND date -R -u -d ${QX_RELEASE_DATE}
+                OUTPUT_VARIABLE QX_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/debian_changelog.in ${QX_DOC_OUT}/changelog @ONLY)
+add_custom_command(OUTPUT ${QX_DOC_OUT}/changelog.gz
+                   COMMAND gzip -9nfk ${QX_DOC_OUT}/changelog
+                   DEPENDS ${QX_DOC_OUT}/changelog)
+add_custom_target(quavex_debian_changelog ALL DEPENDS ${QX_DOC_OUT}/changelog.gz)
+install(FILES ${QX_DOC_OUT}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+include(CPack)
