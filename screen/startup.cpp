@@ -179,11 +179,18 @@ void Startup(Quavex& q) {
   q.m.get_image(0, 1, 23, 11, q.screen.Cursor.save_under);
   q.screen.TextPage = 0;
 
+  // With Alt held there is no title, and page 1, on which nothing has been
+  // drawn, is shown instead: the working screen is built unseen on page 0
+  // and slides in over the blank page, in its own palette. (Left on page 0,
+  // it would be seen built in the standard palette, then slide in over a
+  // copy of itself.)
   bool curtain = true;
-  if (q.KeyDownTable[scan::kAlt] != 0)
+  if (q.KeyDownTable[scan::kAlt] != 0) {
     curtain = false;
-  else
+    q.m.set_visual_page(1);
+  } else {
     DrawTitle(q);
+  }
 
   DrawStaves(q);
   PlaceCursor(q, 46, int16_t(StaffY(27)));

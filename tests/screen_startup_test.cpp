@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -204,9 +205,26 @@ struct StartupRun {
   std::vector<uint8_t> prompt_frame;     // the first frame that showed the prompt
   int split_frames = 0;                  // frames shown with a split during the slide-in
   int misplaced_frames = 0;  // of those, frames whose lower part is not page 0 from its top
+  // Every frame shown: the split line then, whether the lines from the top
+  // down to it are black, whether anything but colour 0 shows, the palette.
+  struct Seen {
+    int split;
+    bool black_above;
+    bool coloured;
+    std::vector<uint8_t> palette;
+  };
+  std::vector<Seen> seen;
 
-  static void Watch(void* context, const uint8_t* frame, const uint8_t*, uint64_t) {
+  static void Watch(void* context, const uint8_t* frame, const uint8_t* palette, uint64_t) {
     auto* run = static_cast<StartupRun*>(context);
+    {
+      const int line = run->h.m().line_compare();
+      const size_t above = size_t(line + 1 < 350 ? line + 1 : 350) * 640;
+      const auto black = [palette](uint8_t index) { return palette[index & 15] == 0; };
+      run->seen.push_back({line, std::all_of(frame, frame + above, black),
+                           std::any_of(frame, frame + 640 * 350, [](uint8_t i) { return i != 0; }),
+                           std::vector<uint8_t>(palette, palette + 16)});
+    }
     if (frame[121 * 640 + 226] == 14 && frame[188 * 640 + 414] == 14) {
       if (!run->title_box_seen) run->title_box_frame.assign(frame, frame + 640 * 350);
       run->title_box_seen = true;
@@ -440,6 +458,32 @@ TEST(Startup, AltHeldSkipsTitleAndCurtainButKeepsTheRestOfTheSequence) {
   EXPECT_NEAR(saved, 350 * 3 + title_ms, kFrameMs);
   // Both still pause a second and slide in over 88 frames, and more.
   EXPECT_GT(alt.h.m().now_ms(), 1000 + 88 * kFrameMs - kFrameMs);
+}
+
+TEST(Startup, AltHeldBuildsTheWorkingScreenUnseenAndSlidesItInOverABlankPage) {
+  // Page 1, on which nothing has been drawn, is seen above the split until
+  // the slide-in is done; the working screen shows only in its own palette.
+  StartupRun alt("", true);
+  alt.run();
+  const Machine& m = alt.h.m();
+  std::vector<uint8_t> working(16);
+  for (int i = 0; i < 16; ++i) working[size_t(i)] = m.palette_register(i);
+  size_t slide_end = 0;  // the frame after the last one with a split
+  for (size_t n = 0; n < alt.seen.size(); ++n)
+    if (alt.seen[n].split < 349) slide_end = n + 1;
+  ASSERT_GT(slide_end, 0u);
+  EXPECT_GE(alt.split_frames, 80);
+  EXPECT_EQ(alt.misplaced_frames, 0);
+  for (size_t n = 0; n < alt.seen.size(); ++n) {
+    SCOPED_TRACE("frame " + std::to_string(n) + ", split line " +
+                 std::to_string(alt.seen[n].split));
+    if (n < slide_end) {
+      EXPECT_TRUE(alt.seen[n].black_above);
+    }
+    if (alt.seen[n].coloured) {
+      EXPECT_EQ(alt.seen[n].palette, working);
+    }
+  }
 }
 
 TEST(Startup, TheTitlePromptWaitsForNoKey) {
