@@ -2,7 +2,7 @@
 # Prints Quavex's performance figures: headless speed of one whole round,
 # the window's CPU share and peak memory over one round under Xvfb, the
 # audio renderer's throughput and alias floor, and the time from start to
-# the first picture in the window. Run by hand:  bench/run.sh [BUILD_DIR]
+# the window and to its first picture. Run by hand:  bench/run.sh [BUILD_DIR]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-release}
@@ -57,26 +57,37 @@ else
   clk=$(getconf CLK_TCK)
   round_s=$(awk -v v="$virtual_s" 'BEGIN { printf "%d", v + 4 }')
 
-  # Start to the window, and to the first picture that is not all black.
+  # Start to the window mapped and to its first picture that is not all
+  # black, timed from outside by a small X client: it starts the program,
+  # takes the X server's MapNotify for the window and looks at the window's
+  # middle every half millisecond. Five fresh starts; the median is printed.
+  watch=$work/start_watch
+  if c++ -O2 -std=c++20 -o "$watch" "$root/bench/x11/start_watch.cpp" -lX11 2>"$work/watch.log"; then
+    : >"$work/starts"
+    for _ in 1 2 3 4 5; do
+      line=$("$watch" Quavex "$build/share" "$build/quavex" 2>/dev/null)
+      echo "$line" >>"$work/starts"
+      started=$(awk '{ print $2 }' <<<"$line")
+      [[ -n "$started" ]] && kill "$started" 2>/dev/null
+      sleep 0.5
+    done
+    awk 'BEGIN { n = 0 }
+      $4 >= 0 && $6 >= 0 { mapped[n] = $4; first[n] = $6; n++ }
+      function median(a, n,   i, j, t) {
+        for (i = 0; i < n; i++) for (j = i + 1; j < n; j++) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+        return a[int(n / 2)] }
+      END {
+        if (n == 0) { print "window: start times not measured"; exit }
+        printf "window start (median of %d): mapped %.0f ms after start, first picture %.0f ms after start (range %.0f..%.0f)\n",
+               n, median(mapped, n), median(first, n), first[0], first[n - 1] }' "$work/starts"
+  else
+    echo "window: start times skipped (cannot build bench/x11/start_watch.cpp: $(head -1 "$work/watch.log"))"
+  fi
+
   start_ns=$(date +%s%N)
   (cd "$build/share" && exec "$build/quavex") &
   pid=$!
   wid=$(timeout 15 xdotool search --sync --name '^Quavex$' | head -1)
-  mapped_ns=$(date +%s%N)
-  first_ns=
-  if [[ -n "$wid" ]]; then
-    for _ in $(seq 200); do
-      if import -window "$wid" "$work/shot.png" 2>/dev/null &&
-        [[ $(convert "$work/shot.png" -format '%[fx:maxima]' info: 2>/dev/null) != 0 ]]; then
-        first_ns=$(date +%s%N)
-        break
-      fi
-    done
-  fi
-  echo "window: mapped $(((mapped_ns - start_ns) / 1000000)) ms after start;" \
-    "first picture seen $([[ -n "$first_ns" ]] && echo "$(((first_ns - start_ns) / 1000000)) ms" || echo never)" \
-    "after start (screenshot polling, some ms coarse)"
-
   echo "window: running one whole round (${round_s} s) ..."
   sleep $((round_s - (($(date +%s%N) - start_ns) / 1000000000)))
   if kill -0 "$pid" 2>/dev/null; then

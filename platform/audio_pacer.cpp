@@ -39,7 +39,9 @@ void AudioPacer::start(double wall_ms, bool device) {
   device_ = device;
   start_ms_ = anchor_ms_ = last_report_ms_ = last_progress_ms_ = wall_ms;
   if (device_) passed_ = cushion_samples();
-  offset_ = double(passed_);
+  // Virtual time 0 is due when the device reaches the end of the cushion (or
+  // a device-less clock its start).
+  offset_ = double(cushion_samples());
 }
 
 void AudioPacer::consumed(double wall_ms, uint64_t samples_taken) {
@@ -80,38 +82,12 @@ void AudioPacer::consumed(double wall_ms, uint64_t samples_taken) {
   slope_ = Clamp(base_slope_ + 2 * kDamping * natural * error_, low, high);
 }
 
-size_t AudioPacer::pass(const int16_t* in, size_t count, int16_t* out) {
-  const auto lag_samples = uint64_t(cushion_samples());
-  size_t kept = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const int16_t sample = in[i];
-    ++rendered_;
-    const bool silent = sample >= -kSilentLevel && sample <= kSilentLevel;
-    silent_run_ = silent ? (silent_run_ < kSilentRun ? silent_run_ + 1 : kSilentRun) : 0;
-    last_silent_ = silent_run_ >= kSilentRun;
-    if (!device_) continue;
-    if (hurrying_ && last_silent_ && passed_ - taken_ >= lag_samples) {
-      offset_ -= 1;
-      ++dropped_;
-      continue;
-    }
-    out[kept++] = sample;
-    ++passed_;
-  }
-  return kept;
-}
-
 double AudioPacer::wall_ms_for(double virtual_ms, double wall_now) {
   // Virtual time v is due when the device has reached the sample the stream
   // holds for v, less the lag.
   const double sample = virtual_ms * kSamplesPerMs + offset_ - double(cushion_samples());
   double due = anchor_ms_ + (sample - anchor_samples_) / slope_;
-  if (hurrying_ && (!device_ || last_silent_)) {
-    // Nothing to watch and nothing sounding: no waiting. Without a device
-    // the clock is carried along; with one, dropping silence keeps the lag.
-    if (!device_ && due > wall_now) offset_ -= (due - wall_now) * slope_;
-    return wall_now;
-  }
+  if (hurrying_) return wall_now;  // nothing to watch: no waiting
   if (!device_ && due < wall_now - kLateResetMs) {
     offset_ += (wall_now - due) * slope_;
     due = wall_now;
@@ -120,9 +96,5 @@ double AudioPacer::wall_ms_for(double virtual_ms, double wall_now) {
 }
 
 void AudioPacer::hurry(bool on) { hurrying_ = on; }
-
-double AudioPacer::lag_ms(double virtual_ms) const {
-  return (virtual_ms * kSamplesPerMs + offset_ - double(taken_)) / kSamplesPerMs;
-}
 
 }  // namespace qx

@@ -16,13 +16,15 @@
 // the pace within a few hundredths of a per cent of the device's rate), so
 // the picture keeps an even pace too.
 //
-// The stream is edited in one case only, and only where it is silent: while
-// the host hurries (before graphics open there is nothing to watch, so the
-// program need not wait for the wall clock), silent samples beyond the lag
-// are dropped instead of queued. A device that runs dry (the program was
-// held up) is found again at once, without rushing; one that stops taking
-// sound is left (has_device() turns false and nothing more is queued), and
-// the clock goes on as without a device.
+// Nothing is ever inserted into the stream or dropped from it: the device
+// plays the cushion of silence and then every sample rendered, in order.
+// Before graphics open there is nothing to watch, and the host may hurry:
+// the program does not wait then, and what it rendered meanwhile (the start
+// click, the calibration's silence) waits in the queue; the program's first
+// wait afterwards lasts until the lag is back to kLagMs. A device that runs
+// dry (the program was held up) is found again at once, without rushing; one
+// that stops taking sound is left (has_device() turns false; queue nothing
+// more), and the clock goes on as without a device.
 //
 // How a host uses it, on its one program thread (wall time in ms, any origin):
 //   1. start(wall, device): with a device, queue cushion_samples() zero
@@ -32,9 +34,7 @@
 //      number of samples the device has taken so far (for an SDL queue:
 //      samples queued minus samples still queued; for an AudioWorklet fed from
 //      a ring buffer: the frame count it reports).
-//   3. pass(in, count, out): every block of rendered samples on its way to the
-//      device; queue what it writes to out (it returns how many samples,
-//      never more than count).
+//   3. queued(count): after queueing every block of rendered samples.
 //   4. wall_ms_for(virtual_ms, wall_now): the wall time at which the virtual
 //      clock may stand at virtual_ms; sleep until then (a slice at a time,
 //      reporting consumption as above).
@@ -68,10 +68,6 @@ class AudioPacer {
   // A device that takes nothing for this long while it has sound to play has
   // stopped; the host goes on without it.
   static constexpr double kDeadMs = 500.0;
-  // A sample this small (16-bit, about -78 dBFS) is silence, and a stretch is
-  // silent once this many samples in a row are.
-  static constexpr int kSilentLevel = 4;
-  static constexpr int kSilentRun = 48;  // 1 ms
 
   AudioPacer() = default;
 
@@ -80,17 +76,12 @@ class AudioPacer {
   size_t cushion_samples() const { return size_t(kRate * kLagMs / 1000); }
 
   void consumed(double wall_ms, uint64_t samples_taken);
-  size_t pass(const int16_t* in, size_t count, int16_t* out);
+  void queued(size_t count) { passed_ += device_ ? count : 0; }
   double wall_ms_for(double virtual_ms, double wall_now);
   void hurry(bool on);
 
-  // For hosts and tests: the lag from virtual time v to the device as last
-  // reported, the samples queued and not yet taken, the clock's pace relative
-  // to the nominal rate, and the samples dropped so far.
-  double lag_ms(double virtual_ms) const;
-  uint64_t queued() const { return passed_ - taken_; }
+  // For hosts and tests: the clock's pace relative to the nominal rate.
   double pace() const { return slope_ / kSamplesPerMs; }
-  uint64_t dropped() const { return dropped_; }
 
  private:
   static constexpr double kSamplesPerMs = kRate / 1000.0;
@@ -112,14 +103,10 @@ class AudioPacer {
   double last_progress_ms_ = 0;
   uint64_t taken_ = 0;   // as last reported
   uint64_t passed_ = 0;  // samples queued, cushion included
-  uint64_t rendered_ = 0;
-  uint64_t dropped_ = 0;
   // Virtual time 0 lies this many samples into the device's stream: the
-  // cushion, less what was dropped, plus any re-anchoring of a clock without
-  // a device.
+  // cushion, and for a clock without a device, more by how far it was set
+  // back after the program fell behind.
   double offset_ = 0;
-  int silent_run_ = kSilentRun;  // the stream begins in silence
-  bool last_silent_ = true;      // the last sample passed lies in a silent stretch
 };
 
 }  // namespace qx

@@ -1,15 +1,23 @@
+// SPDX-License-Identifier: MIT
 // The machine in a window: the picture at 4:3, the speaker through the
 // default audio device, the keyboard as PC scan codes, and the virtual clock
-// held to wall time by sleeping.
+// held to the sound device (or, without one, to the wall clock) by sleeping.
 #include "platform/sdl_host.h"
 
 #include <SDL.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "platform/machine.h"
+#include "platform/sdl_audio.h"
+#include "platform/window_icon.h"
+#include "platform/window_scaler.h"
 
 namespace qx {
 
@@ -17,14 +25,13 @@ namespace {
 
 constexpr int kWidth = kScreenWidth;
 constexpr int kHeight = kScreenHeight;
-constexpr int kAudioRate = Machine::kAudioRate;
-constexpr int kLatencyMs = 40;          // audio queued ahead of the picture
-constexpr int kAudioSlackMs = 20;       // a speaker loop may run this far beyond it
-constexpr double kLateResetMs = 100.0;  // further behind than this: no rushing to catch up
 constexpr uint32_t kMaxSleepSliceMs = 10;
 // The program steps time hundreds of times a second; asking the display for
 // events at each step would cost more than everything else the window does.
 constexpr double kPumpIntervalMs = 4.0;
+// Room left for the window manager's title bar and frame when the default
+// size is chosen from the usable part of the desktop.
+constexpr int kFrameAllowance = 48;
 
 // PC keyboard scan codes (set 1) of the keys of a PC keyboard. The grey keys
 // that a real keyboard sends behind an E0 prefix give their plain code, as
@@ -91,41 +98,61 @@ double WallMs() {
   return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency());
 }
 
-}  // namespace
-
-// The picture is scaled into the window's own surface by the CPU and only the
-// rows that changed are sent to the display: no graphics driver is involved,
-// so the window costs little even where OpenGL runs in software.
-struct Scaler {
-  static constexpr int kMaxSide = 8192;
-  int x0 = 0, y0 = 0, w = 0, h = 0;  // the 4:3 picture inside the window
-  int16_t source_x[kMaxSide] = {};
-  int16_t first_row[kHeight + 1] = {};  // window rows of each picture row: [first, next first)
-
-  void fit(int window_w, int window_h) {
-    window_w = window_w < kMaxSide ? window_w : kMaxSide;
-    window_h = window_h < kMaxSide ? window_h : kMaxSide;
-    w = window_w;
-    h = window_w * 3 / 4;
-    if (h > window_h) h = window_h, w = window_h * 4 / 3;
-    if (w < 1) w = 1;
-    if (h < 1) h = 1;
-    x0 = (window_w - w) / 2;
-    y0 = (window_h - h) / 2;
-    for (int x = 0; x < w; ++x) source_x[x] = int16_t(x * kWidth / w);
-    for (int row = 0; row <= kHeight; ++row)
-      first_row[row] = int16_t((row * h + kHeight - 1) / kHeight);
+// Without a session message bus, the bus library SDL uses would start one
+// of its own for the display (a daemon that outlives the program) and
+// spend the time doing it; nothing the window does needs a bus.
+void KeepFromStartingAMessageBus() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS")) return;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    struct stat bus {};
+    if (stat((std::string(runtime) + "/bus").c_str(), &bus) == 0) return;  // found without help
   }
-};
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+// The display that could not be opened, as the user named it.
+const char* DisplayName() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* name = std::getenv(variable); name && *name) return name;
+  return nullptr;
+}
+
+bool ReportNoDisplay() {
+  if (const char* name = DisplayName())
+    std::fprintf(stderr, "quavex: cannot open display %s\n", name);
+  else
+    std::fprintf(stderr, "quavex: no display to open a window on (DISPLAY is not set)\n");
+  return false;
+}
+
+// The largest whole multiple of 640 x 480 that fits the usable part of the
+// desktop (at least 640 x 480).
+SDL_Point DefaultWindowSize() {
+  SDL_Rect usable{0, 0, 640, 480};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  int k = usable.w / 640;
+  if ((usable.h - kFrameAllowance) / 480 < k) k = (usable.h - kFrameAllowance) / 480;
+  if (k < 1) k = 1;
+  return {640 * k, 480 * k};
+}
+
+void SetIcon(SDL_Window* window) {
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint32_t*>(WindowIconPixels), kWindowIconSize, kWindowIconSize, 32,
+      kWindowIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(window, icon);
+  SDL_FreeSurface(icon);
+}
+
+}  // namespace
 
 struct SdlHost::Impl {
   SDL_Window* window = nullptr;
-  SDL_AudioDeviceID audio = 0;
-  const Machine* machine = nullptr;  // the one this host serves, once it runs
-  bool started = false;
-  bool picture_new = false;  // present() gave a picture not yet on screen
-  bool redraw = true;        // the whole window needs drawing
-  double origin_ms = 0;      // wall time of virtual time 0
+  SdlAudio audio;
+  Machine* machine = nullptr;  // the one this host serves, once it runs
+  bool picture_new = false;    // present() gave a picture not yet on screen
+  bool redraw = true;          // the whole window needs drawing
   double last_render_ms = -1e9;
   double last_pump_ms = -1e9;  // the display is asked for events at most this often
   double refresh_ms = 1000.0 / 60;
@@ -133,28 +160,9 @@ struct SdlHost::Impl {
   uint8_t palette[16] = {};
   uint8_t shown[kWidth * kHeight] = {};  // the picture in the window
   uint8_t shown_palette[16] = {};
-  Scaler scaler;
+  WindowScaler scaler;
   SDL_Rect rects[kHeight] = {};
-  int16_t silence[kAudioRate * kLatencyMs / 1000] = {};
 
-  uint32_t queued_ms() const {
-    return audio ? SDL_GetQueuedAudioSize(audio) / 2 * 1000 / kAudioRate : 0;
-  }
-  void pad_audio_to_latency() {
-    if (!audio) return;
-    const uint32_t queued = queued_ms();
-    if (queued >= uint32_t(kLatencyMs)) return;
-    SDL_QueueAudio(audio, silence, (kLatencyMs - queued) * (kAudioRate / 1000) * 2);
-  }
-  void draw_row(SDL_Surface* surface, const uint32_t* colours, int row) {
-    const uint8_t* from = indices + row * kWidth;
-    for (int y = scaler.first_row[row]; y < scaler.first_row[row + 1]; ++y) {
-      auto* line = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                               (scaler.y0 + y) * surface->pitch) +
-                   scaler.x0;
-      for (int x = 0; x < scaler.w; ++x) line[x] = colours[from[scaler.source_x[x]] & 15];
-    }
-  }
   void render(double now_ms) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || surface->format->BytesPerPixel != 4) return;
@@ -166,21 +174,35 @@ struct SdlHost::Impl {
       colours[i] = SDL_MapRGB(surface->format, rgb[0], rgb[1], rgb[2]);
     }
     const bool all = redraw || std::memcmp(palette, shown_palette, sizeof palette) != 0;
-    int count = 0;
     if (redraw) {
       scaler.fit(surface->w, surface->h);
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     }
+    auto* pixels = static_cast<uint32_t*>(surface->pixels);
+    const int pitch = surface->pitch / 4;
+    // Window rows in runs: a changed source row reaches into the window rows
+    // it shares with its neighbours, so runs of rows are drawn together.
+    int count = 0;
+    int run_first = -1, run_end = -1;
+    auto flush = [&] {
+      if (run_first < 0) return;
+      scaler.draw_rows(indices, colours, pixels, pitch, run_first, run_end);
+      rects[count++] =
+          SDL_Rect{scaler.x0(), scaler.y0() + run_first, scaler.width(), run_end - run_first};
+      run_first = -1;
+    };
     for (int row = 0; row < kHeight; ++row) {
       if (!all && std::memcmp(indices + row * kWidth, shown + row * kWidth, kWidth) == 0) continue;
-      draw_row(surface, colours, row);
-      const int top = scaler.y0 + scaler.first_row[row];
-      const int height = scaler.first_row[row + 1] - scaler.first_row[row];
-      if (count > 0 && rects[count - 1].y + rects[count - 1].h == top)
-        rects[count - 1].h += height;
-      else
-        rects[count++] = SDL_Rect{scaler.x0, top, scaler.w, height};
+      const int first = scaler.first_row_of(row), end = scaler.end_row_of(row);
+      if (first >= end) continue;
+      if (run_first >= 0 && first <= run_end) {
+        if (end > run_end) run_end = end;
+        continue;
+      }
+      flush();
+      run_first = first, run_end = end;
     }
+    flush();
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (redraw)
       SDL_UpdateWindowSurface(window);
@@ -191,26 +213,61 @@ struct SdlHost::Impl {
     picture_new = redraw = false;
     last_render_ms = now_ms;
   }
-  void handle(const SDL_Event& event, Machine& machine) {
+  void handle(const SDL_Event& event, Machine& m) {
     switch (event.type) {
       case SDL_QUIT:
-        machine.request_close();  // the machine ends the run at its next wait
+        m.request_close();  // the machine ends the run at its next wait
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         // A held key repeats as further make codes, as the keyboard's typematic does.
         if (const uint8_t code = PcScanCode(event.key.keysym.scancode))
-          machine.key_event(event.type == SDL_KEYUP ? uint8_t(code | Machine::kKeyReleaseBit)
-                                                    : code);
+          m.key_event(event.type == SDL_KEYUP ? uint8_t(code | Machine::kKeyReleaseBit) : code);
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) machine.release_all_keys();
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m.release_all_keys();
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           redraw = true;
         break;
       default:
         break;
+    }
+  }
+  // Sleeps until the pacer lets the virtual clock stand where the machine
+  // is. Between slices the window answers its window manager; it takes key
+  // and window events and shows new pictures only when `take_events` (not
+  // while a speaker loop runs with interrupts off: its keys wait, as on the
+  // real machine, and there is no new picture).
+  void wait(Machine& m, bool take_events) {
+    AudioPacer& pacer = audio.pacer();
+    pacer.hurry(!m.in_graphics());  // nothing to watch yet
+    SDL_Event event;
+    for (;;) {
+      double wall = WallMs();
+      if (wall - last_pump_ms >= kPumpIntervalMs) {
+        last_pump_ms = wall;
+        SDL_PumpEvents();
+      }
+      if (take_events) {
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+          handle(event, m);
+        wall = WallMs();
+        if ((picture_new || redraw) && wall - last_render_ms >= refresh_ms * 0.9) render(wall);
+      }
+      wall = WallMs();
+      audio.report(wall);
+      const double remaining = pacer.wall_ms_for(m.now_ms(), wall) - wall;
+      if (remaining < 1.0) break;
+      uint32_t slice = uint32_t(remaining);
+      if (take_events && (picture_new || redraw)) {
+        const double until_render = last_render_ms + refresh_ms - wall;
+        if (until_render >= 1.0 && until_render < slice) slice = uint32_t(until_render);
+      }
+      if (slice > kMaxSleepSliceMs) slice = kMaxSleepSliceMs;
+      // A plain sleep: waiting on the event queue would poll the display
+      // every millisecond. Events are taken at the top of the next slice.
+      SDL_Delay(slice);
     }
   }
 };
@@ -220,27 +277,32 @@ SdlHost::~SdlHost() { close(); }
 
 bool SdlHost::open(int) {
   if (impl_) return true;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "quavex: no display to open a window on (%s)\n", SDL_GetError());
-    return false;
+  KeepFromStartingAMessageBus();
+  // Drawn by the CPU into the window's own surface, never through OpenGL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool asked_by_name = asked && *asked;
+  if (!asked_by_name) {
+    if (!DisplayName()) return ReportNoDisplay();
+    // A display named by DISPLAY alone is an X display: no other kind is
+    // tried (the Wayland library would complain on the terminal first).
+    if (!std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   }
-  // Without a display server SDL falls back to drawing nowhere; that is
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return ReportNoDisplay();
+  // Without a display server SDL may fall back to drawing nowhere; that is
   // no window for the user unless asked for by name.
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool invisible =
       driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (invisible && !(asked && *asked)) {
-    std::fprintf(stderr, "quavex: no display to open a window on (is DISPLAY set?)\n");
+  if (invisible && !asked_by_name) {
     SDL_Quit();
-    return false;
+    return ReportNoDisplay();
   }
   impl_ = std::make_unique<Impl>();
-  // Drawn by the CPU into the window's own surface, never through OpenGL.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // 4:3 like the monitor the 350-line mode filled, so the pixels are taller than wide.
-  impl_->window = SDL_CreateWindow("Quavex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960,
-                                   720, SDL_WINDOW_RESIZABLE);
+  const SDL_Point size = DefaultWindowSize();
+  impl_->window = SDL_CreateWindow("Quavex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
+                                   size.y, SDL_WINDOW_RESIZABLE);
   SDL_Surface* surface = impl_->window ? SDL_GetWindowSurface(impl_->window) : nullptr;
   if (!surface || surface->format->BytesPerPixel != 4) {
     std::fprintf(stderr, "quavex: cannot open the window (%s)\n",
@@ -248,28 +310,19 @@ bool SdlHost::open(int) {
     close();
     return false;
   }
+  SetIcon(impl_->window);
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     impl_->refresh_ms = 1000.0 / mode.refresh_rate;
-
-  SDL_AudioSpec want{};
-  want.freq = kAudioRate;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = 512;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
-    impl_->audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (impl_->audio)
-    SDL_PauseAudioDevice(impl_->audio, 0);
-  else
-    std::fprintf(stderr, "quavex: no audio device (%s); running silently\n", SDL_GetError());
-  impl_->render(WallMs());
+  impl_->render(WallMs());       // black, until the program shows something
+  impl_->last_render_ms = -1e9;  // which may be at once
+  impl_->audio.open(WallMs());
   return true;
 }
 
 void SdlHost::close() {
   if (!impl_) return;
-  if (impl_->audio) SDL_CloseAudioDevice(impl_->audio);
+  impl_->audio.close();
   if (impl_->window) SDL_DestroyWindow(impl_->window);
   impl_.reset();
   SDL_Quit();
@@ -277,46 +330,8 @@ void SdlHost::close() {
 
 void SdlHost::on_time(Machine& machine) {
   if (!impl_) return;
-  Impl& s = *impl_;
-  s.machine = &machine;
-  const double virtual_ms = machine.now_ms();
-  double wall = WallMs();
-  if (!s.started) {
-    s.started = true;
-    s.origin_ms = wall - virtual_ms;
-    s.pad_audio_to_latency();
-  }
-  if (wall - (s.origin_ms + virtual_ms) > kLateResetMs || (s.audio && s.queued_ms() == 0)) {
-    // The program fell behind (or the sound ran dry): go on from here at
-    // the proper pace with a fresh cushion of silence instead of rushing.
-    s.origin_ms = wall - virtual_ms;
-    s.pad_audio_to_latency();
-  }
-  const double target = s.origin_ms + virtual_ms;
-  SDL_Event event;
-  for (;;) {
-    wall = WallMs();
-    if (wall - s.last_pump_ms >= kPumpIntervalMs) {
-      s.last_pump_ms = wall;
-      SDL_PumpEvents();
-    }
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-      s.handle(event, machine);
-    wall = WallMs();
-    if ((s.picture_new || s.redraw) && wall - s.last_render_ms >= s.refresh_ms * 0.9)
-      s.render(wall);
-    const double remaining = target - wall;
-    if (remaining < 1.0) break;
-    uint32_t slice = uint32_t(remaining);
-    if (s.picture_new || s.redraw) {
-      const double until_render = s.last_render_ms + s.refresh_ms - wall;
-      if (until_render >= 1.0 && until_render < slice) slice = uint32_t(until_render);
-    }
-    if (slice > kMaxSleepSliceMs) slice = kMaxSleepSliceMs;
-    // A plain sleep: waiting on the event queue would poll the display
-    // every millisecond. Events are taken at the top of the next slice.
-    SDL_Delay(slice);
-  }
+  impl_->machine = &machine;
+  impl_->wait(machine, true);
 }
 
 void SdlHost::present(const uint8_t* indices, const uint8_t* palette16, uint64_t) {
@@ -326,28 +341,15 @@ void SdlHost::present(const uint8_t* indices, const uint8_t* palette16, uint64_t
   impl_->picture_new = true;
 }
 
-bool SdlHost::wants_audio() const { return impl_ && impl_->audio; }
+bool SdlHost::wants_audio() const { return impl_ && impl_->audio.active(); }
 
 void SdlHost::audio(const int16_t* samples, size_t count) {
-  if (!impl_ || !impl_->audio) return;
+  if (!impl_) return;
   Impl& s = *impl_;
-  if (s.started && s.queued_ms() == 0) s.pad_audio_to_latency();
-  SDL_QueueAudio(s.audio, samples, uint32_t(count * 2));
-  // While a speaker loop plays (interrupts off), nothing else waits: the sound
-  // queue sets the pace. Every other wait is paced by on_time.
-  // A device that stops taking sound must not hold the program for ever.
-  if (!s.machine || s.machine->interrupts_enabled()) return;
-  const uint32_t limit = kLatencyMs + kAudioSlackMs;
-  const uint32_t queued = s.queued_ms();
-  if (queued <= limit) return;
-  const double deadline = WallMs() + (queued - limit) + 100.0;
-  // The window's events wait in SDL's queue like keys behind the loop, but
-  // pumping keeps the window answering its window manager meanwhile.
-  for (uint32_t now = s.queued_ms(); now > limit && WallMs() < deadline; now = s.queued_ms()) {
-    SDL_PumpEvents();
-    const uint32_t excess = now - limit;
-    SDL_Delay(excess < 2 ? 1 : (excess < kMaxSleepSliceMs ? excess : kMaxSleepSliceMs));
-  }
+  s.audio.give(samples, count, WallMs());
+  // While a speaker loop plays (interrupts off), nothing else waits: the
+  // sound sets the pace. Every other wait is paced in on_time.
+  if (s.machine && !s.machine->interrupts_enabled()) s.wait(*s.machine, false);
 }
 
 }  // namespace qx

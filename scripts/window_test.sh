@@ -67,8 +67,11 @@ expect_exit_0() {
   echo "$what: exit code $code"
 }
 
-# 1. A real key ends the program once the key reader runs.
+# 1. A real key ends the program once the key reader runs; the window
+# carries the program's icon.
 start
+icon=$(xprop -id "$wid" _NET_WM_ICON 2>/dev/null | head -1)
+[[ $icon == *"Icon (32 x 32)"* ]] || fail "no 32 x 32 window icon ($icon)"
 sleep 6  # start-up: calibration, title, the working screen slides in
 import -window root "$shot" || fail "no screenshot"
 xdotool windowfocus --sync "$wid" 2>/dev/null
@@ -90,16 +93,45 @@ sleep 6
 xdotool windowfocus --sync "$wid" 2>/dev/null
 xdotool key --delay 50 a
 expect_exit_0 3 "silent run"
-notices=$(grep -c "no audio device" "$work/silent.err")
-[[ $notices -eq 1 ]] || fail "silent: expected one notice about the sound device, got $notices"
+lines=$(wc -l <"$work/silent.err")
+notices=$(grep -c "^quavex: no audio device" "$work/silent.err")
+[[ $notices -eq 1 && $lines -eq 1 ]] ||
+  fail "silent: expected one line, the notice about the sound device, got: $(cat "$work/silent.err")"
 
-# 4. Without a display: a clear message and a nonzero exit code.
+# 3b. With the sound drivers tried as they come (on a machine without a sound
+# card the audio library has its own complaints): nothing on the terminal but
+# our notice, if there is no device.
+(cd "$build/share" && env -u SDL_AUDIODRIVER "$build/quavex" 2>"$work/default.err") &
+pid=$!
+wid=$(timeout 15 xdotool search --sync --name '^Quavex$' | head -1)
+[[ -n "$wid" ]] || fail "default sound: no window titled Quavex"
+sleep 1
+"$work/close_window" "$wid" || fail "cannot send the close message"
+expect_exit_0 3 "default sound"
+if [[ -s "$work/default.err" ]]; then
+  [[ $(wc -l <"$work/default.err") -eq 1 ]] && grep -q "^quavex: no audio device" "$work/default.err" ||
+    fail "default sound: more than our one notice: $(cat "$work/default.err")"
+fi
+
+# 4. Without a display: a clear message and a nonzero exit code; a display
+# that is named but cannot be opened is said to be that.
 (cd "$build/share" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$build/quavex" \
   2>"$work/nodisplay.err")
 code=$?
 [[ $code -ne 0 ]] || fail "no display: exit code 0"
-grep -q "no display" "$work/nodisplay.err" || fail "no display: no message ($(cat "$work/nodisplay.err"))"
+grep -q "^quavex: no display to open a window on (DISPLAY is not set)$" "$work/nodisplay.err" ||
+  fail "no display: no message ($(cat "$work/nodisplay.err"))"
 echo "no display: exit code $code, $(cat "$work/nodisplay.err")"
+for n in $(seq 199 299); do
+  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
+done
+(cd "$build/share" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:$n "$build/quavex" \
+  2>"$work/baddisplay.err")
+code=$?
+[[ $code -ne 0 ]] || fail "display :$n: exit code 0"
+[[ $(cat "$work/baddisplay.err") == "quavex: cannot open display :$n" ]] ||
+  fail "display :$n: message: $(cat "$work/baddisplay.err")"
+echo "display :$n: exit code $code, $(cat "$work/baddisplay.err")"
 
 [[ $failures -eq 0 ]] && echo "window test passed (screenshot: $shot)"
 exit $((failures > 0))

@@ -18,7 +18,6 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "shell/program.h"
-#include "tests/support/audio_streams.h"
 
 namespace qx {
 namespace {
@@ -77,14 +76,15 @@ struct PacedLoop {
       queued_total = pacer.cushion_samples();
     }
   }
-  // Rendered samples on their way to the device.
+  // Rendered samples on their way to the device (none once it is left).
   void give(const int16_t* samples, size_t count) {
     rendered.insert(rendered.end(), samples, samples + count);
+    if (pacer.has_device()) {
+      device.queue.insert(device.queue.end(), samples, samples + count);
+      queued_total += count;
+      pacer.queued(count);
+    }
     pacer.consumed(wall_ms, device.taken);
-    out.resize(count);
-    const size_t kept = pacer.pass(samples, count, out.data());
-    device.queue.insert(device.queue.end(), out.begin(), out.begin() + long(kept));
-    queued_total += kept;
   }
   void wait(double virtual_ms, bool hurry) {
     pacer.hurry(hurry);
@@ -114,12 +114,19 @@ struct PacedLoop {
     }
   }
   void forget_lag() { min_lag = 1e9, max_lag = -1e9; }
-  // What the device played after the cushion.
-  std::vector<int16_t> played_stream() const {
-    const auto cushion = long(pacer.cushion_samples());
-    EXPECT_TRUE(std::all_of(device.played.begin(), device.played.begin() + cushion,
-                            [](int16_t s) { return s == 0; }));
-    return {device.played.begin() + cushion, device.played.end()};
+  // Whether the device played the cushion of silence and then the
+  // rendering, every sample in order and nothing else.
+  ::testing::AssertionResult played_the_rendering() const {
+    const size_t cushion = pacer.cushion_samples();
+    const std::vector<int16_t>& played = device.played;
+    if (played.size() < cushion) return ::testing::AssertionFailure() << "no cushion played";
+    for (size_t i = 0; i < played.size(); ++i) {
+      const int16_t want = i < cushion ? 0 : rendered.at(i - cushion);
+      if (played[i] != want)
+        return ::testing::AssertionFailure()
+               << "sample " << i << " of the stream is " << played[i] << ", not " << want;
+    }
+    return ::testing::AssertionSuccess();
   }
   uint32_t noise() { return seed = seed * 1103515245u + 12345u, seed >> 16; }
 
@@ -128,7 +135,6 @@ struct PacedLoop {
   double wall_ms = 0;
   uint64_t queued_total = 0;
   std::vector<int16_t> rendered;
-  std::vector<int16_t> out;
   double min_lag = 1e9, max_lag = -1e9;
   double worst_pace_error = 0;
   uint32_t seed = 1;
@@ -185,10 +191,9 @@ TEST(SoakAudioPacer, DemoStaysLockedToDevicesThatRunFastOrSlow) {
     // time, and the pace stays on the device's rate.
     EXPECT_NEAR(loop.wall_ms * (1 + c.rate_error), 600000.0, 100.0);
     EXPECT_LT(loop.worst_pace_error, 0.001);
-    const test::StreamComparison diff =
-        test::CompareExceptSilence(loop.rendered, loop.played_stream());
-    EXPECT_TRUE(diff.same_sound) << diff.first_difference;
-    EXPECT_GT(diff.sounding_samples, size_t(100) * AudioPacer::kRate);
+    // Nothing inserted, nothing dropped: the device played what was rendered.
+    EXPECT_TRUE(loop.played_the_rendering());
+    EXPECT_GT(loop.device.played.size(), size_t(590) * AudioPacer::kRate);
   }
 }
 
@@ -249,23 +254,20 @@ TEST(AudioPacerTest, DeviceThatStopsTakingSoundIsLeftAndTheClockGoesOn) {
             waiting + size_t((AudioPacer::kDeadMs + kFrameMs) * kSamplesPerMs));
 }
 
-TEST(AudioPacerTest, HurryingRunsThroughSilenceButNotThroughSound) {
+TEST(AudioPacerTest, HurryingWaitsForNothingAndTheFirstWaitAfterItRestoresTheLag) {
   PacedLoop loop;
   ToneProgram program{loop};
-  program.run(30, true, true);  // a click: played in time, the cushion kept
-  EXPECT_NEAR(loop.wall_ms, 30, kFrameMs + 2);
-  const double sounded_ms = loop.wall_ms;
-  program.run(200, false, true);  // nothing sounds and nothing is shown: no waiting
-  EXPECT_LT(loop.wall_ms - sounded_ms, 2);
+  program.run(15, true, true);  // a click
+  program.run(100, false, true);
+  EXPECT_LT(loop.wall_ms, 1);  // no waiting before there is anything to watch
+  program.run(kFrameMs, false);
+  EXPECT_NEAR(loop.wall_ms, 115 + kFrameMs, 2);  // the clock goes on from the start
+  loop.forget_lag();
   program.run(5000, true);
   EXPECT_EQ(loop.device.underruns, 0);
   EXPECT_GE(loop.min_lag, AudioPacer::kMinLagMs);
   EXPECT_LE(loop.max_lag, AudioPacer::kMaxLagMs);
-  EXPECT_GT(loop.pacer.dropped(), size_t(150 * kSamplesPerMs));
-  const test::StreamComparison diff =
-      test::CompareExceptSilence(loop.rendered, loop.played_stream());
-  EXPECT_TRUE(diff.same_sound) << diff.first_difference;
-  EXPECT_EQ(diff.edited_silences, 1u);
+  EXPECT_TRUE(loop.played_the_rendering());
 }
 
 TEST(AudioPacerTest, WithoutDeviceTheClockFollowsTheWallAndGoesOnAfterAHoldUp) {
@@ -274,10 +276,10 @@ TEST(AudioPacerTest, WithoutDeviceTheClockFollowsTheWallAndGoesOnAfterAHoldUp) {
   program.run(110, false, true);  // before there is anything to watch
   EXPECT_LT(loop.wall_ms, 1);
   program.run(2000, false);
-  EXPECT_NEAR(loop.wall_ms, 2000, kFrameMs);
-  loop.sleep(1000);  // held up
+  EXPECT_NEAR(loop.wall_ms, 2110, 2);
+  loop.sleep(1000);  // held up: two seconds later the program is two seconds on
   program.run(2000, false);
-  EXPECT_NEAR(loop.wall_ms, 5000, 2 * kFrameMs);
+  EXPECT_NEAR(loop.wall_ms, 5110, kFrameMs);
 }
 
 }  // namespace

@@ -5,11 +5,20 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "core/program_events.h"
+#include "platform/audio_pacer.h"
+#include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "platform/machine_events.h"
+#include "shell/program.h"
+#include "tests/support/demo_run.h"
 
 namespace qx {
 namespace {
@@ -135,6 +144,68 @@ TEST_F(SdlHostTest, TitledWindowShowsThePictureAtFourToThreeLetterboxed) {
   }
 }
 
+// How much of one source column (or row) a window line shows: the sum of
+// its white, in window pixels, over the span around where it should be.
+double Coverage(SDL_Surface* surface, bool across, int line, double start, double size) {
+  double sum = 0;
+  const int end = int(std::ceil(start + size));
+  for (int i = std::max(0, int(start) - 1); i <= end; ++i) {
+    const int x = across ? i : line, y = across ? line : i;
+    const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
+    uint8_t r, g, b;
+    SDL_GetRGB(reinterpret_cast<const uint32_t*>(row)[x], surface->format, &r, &g, &b);
+    sum += g / 255.0;
+  }
+  return sum;
+}
+
+TEST_F(SdlHostTest, EverySourceColumnAndRowIsShownAsWideAndAsHighAsTheOthers) {
+  SDL_Window* window = TheWindow();
+  ASSERT_NE(window, nullptr);
+  uint8_t palette[16] = {};
+  palette[15] = 0x3F;
+  // White stripes one source pixel wide (high), two black between them.
+  std::vector<uint8_t> columns(640 * 350, 0), rows(640 * 350, 0);
+  for (int y = 0; y < 350; ++y)
+    for (int x = 0; x < 640; ++x) {
+      if (x % 3 == 0) columns[size_t(y * 640 + x)] = 15;
+      if (y % 3 == 0) rows[size_t(y * 640 + x)] = 15;
+    }
+  struct Case {
+    int w, h;    // the window
+    int x0, y0;  // where the 4:3 picture lies in it
+    int pw, ph;  // and its size
+  };
+  const Case cases[] = {
+      {1280, 960, 0, 0, 1280, 960},    // twice 640 x 480: columns 2 pixels, rows 2.74
+      {1000, 750, 0, 0, 1000, 750},    // columns 1.5625, rows 2.14
+      {1366, 768, 171, 0, 1024, 768},  // letterboxed at the sides
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    SDL_SetWindowSize(window, c.w, c.h);
+    for (const bool across : {true, false}) {
+      host.present((across ? columns : rows).data(), palette, 1);
+      SDL_Delay(40);  // one display refresh since the last picture
+      host.on_time(*machine);
+      SDL_Surface* surface = SDL_GetWindowSurface(window);
+      ASSERT_EQ(surface->w, c.w);
+      const double size = across ? c.pw / 640.0 : c.ph / 350.0;
+      const int line = across ? c.y0 + c.ph / 2 : c.x0 + c.pw / 2;
+      const int stripes = across ? 640 : 350;
+      double least = 1e9, most = 0;
+      for (int k = 0; k + 1 < stripes; k += 3) {
+        const double coverage =
+            Coverage(surface, across, line, (across ? c.x0 : c.y0) + k * size, size);
+        least = std::min(least, coverage);
+        most = std::max(most, coverage);
+      }
+      EXPECT_NEAR(least, size, 0.02) << (across ? "columns" : "rows");
+      EXPECT_NEAR(most, size, 0.02) << (across ? "columns" : "rows");
+    }
+  }
+}
+
 TEST_F(SdlHostTest, ClosingTheWindowEndsTheRunOnceAtTheNextWait) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
@@ -158,6 +229,66 @@ TEST_F(SdlHostTest, ClosingWhileTheProgramEndsByAKeyLetsItEndInOrder) {
     SDL_PushEvent(&quit);
     EXPECT_NO_THROW(host.on_time(*machine));
   }
+}
+
+// The demonstration on `host` up to a virtual time.
+void RunDemo(Host& host, int64_t until_ms) {
+  ProgramEvents sink;
+  MachineConfig config;
+  config.data_dir = QX_DATA_DIR;
+  config.stop_at_ms = until_ms;
+  auto machine = std::make_unique<Machine>(config, host, sink);
+  auto program = std::make_unique<Program>(*machine, sink);
+  EXPECT_THROW(RunProgram(program->q), RecordingLimit);
+}
+
+// The demonstration's sound up to a virtual time, as the recorder renders it.
+std::vector<int16_t> HeadlessSound(int64_t until_ms) {
+  std::vector<int16_t> sound;
+  HeadlessHost host;
+  host.on_audio(
+      [](void* to, const int16_t* samples, size_t count) {
+        static_cast<std::vector<int16_t>*>(to)->insert(
+            static_cast<std::vector<int16_t>*>(to)->end(), samples, samples + count);
+      },
+      &sound);
+  RunDemo(host, until_ms);
+  return sound;
+}
+
+// The window's sound as a sound device gets it (SDL's disk writer, which
+// also takes its samples some 5 % fast), from its very first sample: the
+// cushion of silence, then the recording.
+TEST(SdlHostSound, TheStreamIsTheRecordingAfterTheCushionFromItsFirstSample) {
+  test::ScratchDir dir;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", (dir / "stream.raw").c_str(), 1);
+  constexpr int64_t kRunMs = 1500;
+  {
+    SdlHost host;
+    ASSERT_TRUE(host.open(60200));
+    RunDemo(host, kRunMs);
+    host.close();
+  }
+  const std::vector<uint8_t> bytes = test::ReadBytes(dir / "stream.raw");
+  std::vector<int16_t> stream(bytes.size() / 2);
+  std::memcpy(stream.data(), bytes.data(), stream.size() * 2);
+  const std::vector<int16_t> recording = HeadlessSound(kRunMs);
+
+  // Silence first, no less of it than the cushion (more only if the device
+  // ran before the program's first sample came), then the recording, sample
+  // for sample: the click whole and once.
+  const size_t cushion = AudioPacer().cushion_samples();
+  size_t lag = 0;
+  while (lag < stream.size() && stream[lag] == 0) ++lag;
+  size_t lead = 0;  // the recording begins in silence too
+  while (lead < recording.size() && recording[lead] == 0) ++lead;
+  ASSERT_GE(lag, cushion + lead);
+  lag -= lead;
+  ASSERT_GE(stream.size(), lag + size_t(Machine::kAudioRate));
+  for (size_t i = 0; i < size_t(Machine::kAudioRate); ++i)
+    ASSERT_EQ(stream[lag + i], recording[i]) << "sample " << i << " of the recording";
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: MIT
+#include "platform/sdl_audio.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+namespace qx {
+
+namespace {
+
+// SDL may try ALSA, which prints its own configuration errors (a handful of
+// "ALSA lib ..." lines when there is no sound card) before SDL reports that
+// no device opened. Its error handler is replaced by one that says nothing,
+// so that the one notice on the terminal is ours.
+extern "C" void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietenAlsa() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  static void* const alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;  // not there: nothing to say anything
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(IgnoreAlsaError);
+}
+
+}  // namespace
+
+void SdlAudio::open(double wall_ms) {
+  QuietenAlsa();
+  SDL_AudioSpec want{};
+  want.freq = AudioPacer::kRate;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 512;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (!device_) {
+    std::fprintf(stderr, "quavex: no audio device (%s); running silently\n", SDL_GetError());
+    pacer_.start(wall_ms, false);
+    return;
+  }
+  pacer_.start(wall_ms, true);
+  // The lag is laid down before the first sound, so the sound starts whole.
+  static const int16_t kSilence[1024] = {};
+  const size_t cushion = pacer_.cushion_samples();
+  for (size_t done = 0; done < cushion; done += std::size(kSilence)) {
+    const size_t piece = std::min(cushion - done, std::size(kSilence));
+    SDL_QueueAudio(device_, kSilence, uint32_t(piece * sizeof kSilence[0]));
+  }
+  queued_total_ = cushion;
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+void SdlAudio::close() {
+  if (device_) SDL_CloseAudioDevice(device_);
+  device_ = 0;
+}
+
+void SdlAudio::report(double wall_ms) {
+  if (!device_) return;
+  const uint64_t waiting = SDL_GetQueuedAudioSize(device_) / sizeof(int16_t);
+  pacer_.consumed(wall_ms, queued_total_ - waiting);
+  if (pacer_.has_device()) return;
+  std::fprintf(stderr, "quavex: the audio device stopped taking sound; running silently\n");
+  close();
+}
+
+void SdlAudio::give(const int16_t* samples, size_t count, double wall_ms) {
+  if (!device_ || count == 0) return;
+  SDL_QueueAudio(device_, samples, uint32_t(count * sizeof samples[0]));
+  queued_total_ += count;
+  pacer_.queued(count);
+  report(wall_ms);
+}
+
+}  // namespace qx
