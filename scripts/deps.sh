@@ -10,7 +10,8 @@
 #   file:GLOB    a file (a shell pattern, for libraries without pkg-config)
 
 # Building and running the program (run.sh): compiler, CMake, the window,
-# PNG output and the recorder's command line and JSON.
+# PNG output, the recorder's command line and JSON, and FFmpeg's libraries
+# for its videos.
 qx_build_needs=(
   "cmd:c++ g++"
   "cmd:make make"
@@ -21,12 +22,15 @@ qx_build_needs=(
   "pc:libpng libpng-dev"
   "pc:nlohmann_json nlohmann-json3-dev"
   "pc:CLI11 libcli11-dev"
+  "pc:libavformat libavformat-dev"
+  "pc:libavcodec libavcodec-dev"
+  "pc:libavutil libavutil-dev"
 )
 
 # The tests (test.sh): GoogleTest, spectra for the audio tests, clang for the
 # second compiler's build and the fuzz targets, an X server and its tools for
-# the window test, picture tools, and the release checks (package, metainfo,
-# desktop entry).
+# the window test, picture tools, FFmpeg's tools and numpy for the video
+# test, and the release checks (package, metainfo, desktop entry).
 qx_test_needs=(
   "pc:gtest libgtest-dev"
   "pc:fftw3 libfftw3-dev"
@@ -37,6 +41,8 @@ qx_test_needs=(
   "cmd:xdotool xdotool"
   "cmd:xwininfo x11-utils"
   "cmd:convert imagemagick"
+  "cmd:ffprobe ffmpeg"
+  "file:/usr/lib/python3/dist-packages/numpy/__init__.py python3-numpy"
   "cmd:dpkg-deb dpkg"
   "cmd:dpkg-shlibdeps dpkg-dev"
   "cmd:file file"

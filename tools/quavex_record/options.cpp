@@ -15,6 +15,7 @@
 
 #include "platform/headless_host.h"
 #include "tools/quavex_record/recorder.h"
+#include "tools/quavex_record/video_writer.h"
 
 namespace qx {
 namespace {
@@ -75,6 +76,18 @@ int ComplainAbout(const CLI::ParseError& e) {
     if (e.get_name() == "ConversionError") return Complain(option + " takes no value");
   }
   return Complain(what);
+}
+
+// "WxH": even sides, from the size that keeps every column of the display
+// (640 x 480 at 4:3) to 8K.
+bool ParseVideoSize(const std::string& text, VideoSize& out) {
+  const size_t x = text.find_first_of("xX");
+  int64_t width = 0, height = 0;
+  if (x == std::string::npos || !ParseWhole(text.substr(0, x), 640, 7680, width) ||
+      !ParseWhole(text.substr(x + 1), 480, 4320, height) || width % 2 || height % 2)
+    return false;
+  out = {int(width), int(height)};
+  return true;
 }
 
 bool ReadableDirectory(const std::string& dir, std::string& why) {
@@ -139,6 +152,11 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
       ->type_name("DIR");
   app.add_option("--log", out.log_file, "one JSON object per line for every event")
       ->type_name("FILE");
+  app.add_option("--video", out.video_file, "picture and sound as .mp4 or .webm, 4:3")
+      ->type_name("FILE");
+  std::string video_size;
+  app.add_option("--video-size", video_size, "the video's picture size (default 1280x960)")
+      ->type_name("WxH");
   app.add_flag("--version", version, "print the version and exit");
   try {
     app.parse(argc, argv);
@@ -188,6 +206,13 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
       return Complain("--hold needs a scan code from 1 to 127, not '" + h + "'");
     out.hold.push_back(uint8_t(scan));
   }
+  if (!out.video_file.empty() && VideoContainerOf(out.video_file) == VideoContainer::None)
+    return Complain("--video needs a file name ending in .mp4 or .webm, not '" + out.video_file +
+                    "'");
+  if (!video_size.empty() && out.video_file.empty()) return Complain("--video-size needs --video");
+  if (!video_size.empty() && !ParseVideoSize(video_size, out.video_size))
+    return Complain("--video-size needs WxH, even sides from 640x480 to 7680x4320, not '" +
+                    video_size + "'");
   // Every key must reach the program: none may be dropped for want of room.
   if (out.press_keys.size() * 2 + out.hold.size() > size_t(HeadlessHost::kMaxEvents))
     return Complain("at most " + std::to_string(HeadlessHost::kMaxEvents) +

@@ -13,7 +13,9 @@
 #include "platform/machine.h"
 #include "shell/program.h"
 #include "tools/quavex_record/png_writer.h"
+#include "tools/quavex_record/progress_line.h"
 #include "tools/quavex_record/recorder_sink.h"
+#include "tools/quavex_record/video_writer.h"
 #include "tools/quavex_record/wav_writer.h"
 
 namespace qx {
@@ -36,18 +38,29 @@ void CatchStopSignals() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-// The headless host, which passes a stop signal on to the machine.
+// The headless host, which passes a stop signal on to the machine and keeps
+// the progress line up to date.
 class RecorderHost : public HeadlessHost {
  public:
+  void show_progress(ProgressLine* line, const KeyReaderState* keys) { line_ = line, keys_ = keys; }
   void on_time(Machine& machine) override {
     HeadlessHost::on_time(machine);
     if (g_stop_signal != 0) machine.request_stop();
+    if (!line_) return;
+    const uint64_t taken = keys_->script_bytes_taken;
+    line_->update(machine.now_ticks(), taken,
+                  keys_->ScriptLength ? taken / keys_->ScriptLength : 0);
   }
+
+ private:
+  ProgressLine* line_ = nullptr;
+  const KeyReaderState* keys_ = nullptr;
 };
 
 // Where the host's frames and audio go while the program runs.
 struct Streams {
   WavWriter wav;
+  std::unique_ptr<VideoWriter> video;  // only when asked for
   std::string frames_dir;
   uint64_t frames_written = 0;
   bool frame_failed = false;
@@ -57,6 +70,8 @@ struct Streams {
 // sequence of changed pictures can be turned back into steady time.
 void OnFrame(void* context, const uint8_t* indices, const uint8_t* palette16, uint64_t frame) {
   Streams& s = *static_cast<Streams*>(context);
+  if (s.video) s.video->add_frame(indices, palette16, frame);
+  if (s.frames_dir.empty()) return;
   char path[4096];
   std::snprintf(path, sizeof path, "%s/%06llu.png", s.frames_dir.c_str(),
                 static_cast<unsigned long long>(s.frames_written++));
@@ -68,7 +83,9 @@ void OnFrame(void* context, const uint8_t* indices, const uint8_t* palette16, ui
 }
 
 void OnAudio(void* context, const int16_t* samples, size_t count) {
-  static_cast<Streams*>(context)->wav.write(samples, count);
+  Streams& s = *static_cast<Streams*>(context);
+  s.wav.write(samples, count);
+  if (s.video) s.video->add_audio(samples, count);
 }
 
 struct LogFile {
@@ -153,6 +170,15 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
     }
     streams->frames_dir = o.frames_dir;
   }
+  if (!o.video_file.empty()) {
+    streams->video = std::make_unique<VideoWriter>();
+    if (!streams->video->open(o.video_file, o.video_size, Machine::kFramesPerSecond,
+                              AudioRenderer::kOutputRate)) {
+      std::fprintf(stderr, "quavex-record: cannot write the video %s: %s\n", o.video_file.c_str(),
+                   streams->video->error().c_str());
+      return result;
+    }
+  }
 
   // One round is the default only when no limit is asked for.
   const bool any_limit = o.rounds >= 0 || o.keys >= 0 || o.until_ms >= 0;
@@ -160,8 +186,8 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
   sink.log_to(log.file);
   if (keep_lines) sink.keep_lines(&result.log_lines);
   auto host = std::make_unique<RecorderHost>();
-  if (!o.frames_dir.empty()) host->on_frame(OnFrame, streams.get());
-  if (streams->wav.is_open()) host->on_audio(OnAudio, streams.get());
+  if (!o.frames_dir.empty() || streams->video) host->on_frame(OnFrame, streams.get());
+  if (streams->wav.is_open() || streams->video) host->on_audio(OnAudio, streams.get());
   for (const RecordOptions::KeyPress& press : o.press_keys)
     host->schedule_key(press.at_ms, press.at_ms + 100, press.scan);
   for (uint8_t scan : o.hold) host->hold_key(scan);
@@ -175,6 +201,12 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
   sink.attach(machine.get());
   auto program = std::make_unique<Program>(*machine, sink);
   const Quavex& q = program->q;
+  std::unique_ptr<ProgressLine> progress;  // for the command, not for tests in-process
+  if (!keep_lines) {
+    const ProgressLine::Limits limits{any_limit ? o.rounds : 1, o.keys, o.until_ms};
+    progress = std::make_unique<ProgressLine>(stderr, limits, machine->ticks_per_second());
+    host->show_progress(progress.get(), &q.key_reader);
+  }
 
   bool limit = false;
   try {
@@ -182,11 +214,17 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
   } catch (const RecordingLimit&) {
     limit = true;  // a clean stop: the display stays as it is
   }
+  if (progress) progress->finish();
   machine->audio().finish();
 
   bool ok = true;
   if (streams->wav.is_open() && !streams->wav.close()) ok = Complain("the audio", o.wav_file);
   if (streams->frame_failed) ok = Complain("a frame in", o.frames_dir);
+  if (streams->video && !streams->video->close(machine->now_ms() / 1000.0)) {
+    std::fprintf(stderr, "quavex-record: cannot write the video %s: %s\n", o.video_file.c_str(),
+                 streams->video->error().c_str());
+    ok = false;
+  }
   if (log.file) {
     const bool flushed = std::fclose(log.file) == 0;
     log.file = nullptr;

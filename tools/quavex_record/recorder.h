@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/quavex_record/video_scaler.h"
+
 namespace qx {
 
 struct Quavex;
@@ -27,6 +29,8 @@ struct RecordOptions {
   bool cues_off = false;
   int pass_rate = 60200;
   std::string state_file, screenshot_file, pages_prefix, wav_file, frames_dir, log_file;
+  std::string video_file;  // .mp4 or .webm
+  VideoSize video_size;
 };
 
 // What one recording ended with, for tests that run it in-process.

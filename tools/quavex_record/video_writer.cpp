@@ -1,0 +1,397 @@
+// SPDX-License-Identifier: MIT
+#include "tools/quavex_record/video_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+}
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/graphics_types.h"
+
+namespace qx {
+namespace {
+
+// What each container carries, and settings that keep a whole round (about
+// 1 200 changed pictures in 73 s) to a few CPU seconds while text and
+// one-pixel lines stay sharp. x264 costs about 1.5 ms a picture at
+// 1280 x 960 even when nothing moved, most of it in parts that no preset
+// turns off: "ultrafast" comes nearest, and a constant quantizer spares the
+// look-ahead that a constant rate factor needs (the deblocking filter that
+// "ultrafast" leaves out would only soften the pixels' edges). libvpx runs
+// in its real-time mode at its fastest speed, tuned for screen content,
+// without look-ahead, passing over blocks that did not change. One thread
+// each: the least CPU in all (more threads finish sooner but spend more).
+// The sound is mono: 128 kbit/s of AAC with the fast coder (the default one
+// costs three times as much), 96 kbit/s of Opus.
+struct Recipe {
+  const char* muxer;
+  const char* video_codec;
+  const char* video_options[6][2];
+  const char* audio_codec;
+  const char* audio_options[1][2];
+  int64_t audio_bit_rate;
+};
+
+constexpr Recipe kMp4{
+    .muxer = "mp4",
+    .video_codec = "libx264",
+    .video_options = {{"preset", "ultrafast"}, {"qp", "20"}},
+    .audio_codec = "aac",
+    .audio_options = {{"aac_coder", "fast"}},
+    .audio_bit_rate = 128000,
+};
+constexpr Recipe kWebM{
+    .muxer = "webm",
+    .video_codec = "libvpx-vp9",
+    .video_options = {{"deadline", "realtime"},
+                      {"cpu-used", "8"},
+                      {"tune-content", "screen"},
+                      {"lag-in-frames", "0"},
+                      {"static-thresh", "100"},
+                      {"crf", "30"}},
+    .audio_codec = "libopus",
+    .audio_options = {},
+    .audio_bit_rate = 96000,
+};
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+
+}  // namespace
+
+VideoContainer VideoContainerOf(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+    return VideoContainer::None;
+  const char* extension = path.c_str() + dot + 1;
+  if (strcasecmp(extension, "mp4") == 0) return VideoContainer::Mp4;
+  if (strcasecmp(extension, "webm") == 0) return VideoContainer::WebM;
+  return VideoContainer::None;
+}
+
+struct VideoWriter::Impl {
+  ~Impl() { release(); }
+
+  bool fail(const std::string& what, int code = 0) {
+    if (error.empty()) error = code ? what + ": " + AvError(code) : what;
+    return false;
+  }
+  bool ok() const { return format != nullptr && error.empty(); }
+  bool open(const std::string& path, VideoSize size, int frames_per_second, int sample_rate);
+  bool open_video(const Recipe& recipe, VideoSize size, int frames_per_second);
+  bool open_audio(const Recipe& recipe, int sample_rate);
+  bool send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
+  bool send_picture(int64_t duration);
+  bool send_sound();
+  int64_t duration_of(int64_t pts) const;
+  bool close(double end_seconds);
+  void release();
+
+  std::string error;
+  AVFormatContext* format = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  AVStream* video_stream = nullptr;
+  AVStream* audio_stream = nullptr;
+  AVFrame* picture = nullptr;  // shown from picture->pts on, not yet encoded
+  AVFrame* sound = nullptr;    // filling up to one frame of the audio codec
+  AVPacket* packet = nullptr;
+  std::unique_ptr<VideoScaler> scaler;
+  int frames_per_second = 0;
+  int sound_fill = 0;
+  int64_t sound_pts = 0;
+  bool sound_float = false;
+  bool pad_last_sound = false;
+  int64_t audio_delay = 0;  // added to the sound's timestamps, in samples
+  // How long each picture inside the encoder is shown, to stamp its packet:
+  // a picture's length is known only when the next one arrives.
+  struct Shown {
+    int64_t pts;
+    int64_t duration;
+  };
+  static constexpr int kShown = 1024;  // far beyond any encoder's delay
+  Shown shown[kShown] = {};
+  int next_shown = 0;
+};
+
+bool VideoWriter::Impl::open(const std::string& path, VideoSize size, int fps, int sample_rate) {
+  const VideoContainer container = VideoContainerOf(path);
+  if (container == VideoContainer::None) return fail("not a .mp4 or .webm file");
+  const Recipe& recipe = container == VideoContainer::Mp4 ? kMp4 : kWebM;
+  av_log_set_level(AV_LOG_QUIET);  // failures are told in one line of our own
+  frames_per_second = fps;
+  int r = avformat_alloc_output_context2(&format, nullptr, recipe.muxer, path.c_str());
+  if (r < 0) return fail("no muxer", r);
+  packet = av_packet_alloc();
+  if (!packet) return fail("out of memory");
+  if (!open_video(recipe, size, fps) || !open_audio(recipe, sample_rate)) return false;
+
+  r = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
+  if (r < 0) return fail("cannot create it", r);
+  AVDictionary* options = nullptr;
+  // The index before the data, so the file plays while it downloads.
+  if (container == VideoContainer::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
+  r = avformat_write_header(format, &options);
+  av_dict_free(&options);
+  if (r < 0) return fail("cannot write its header", r);
+  return true;
+}
+
+bool VideoWriter::Impl::open_video(const Recipe& recipe, VideoSize size, int fps) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(recipe.video_codec);
+  if (!codec) return fail(std::string("FFmpeg has no ") + recipe.video_codec + " encoder");
+  video = avcodec_alloc_context3(codec);
+  if (!video) return fail("out of memory");
+  const YuvMatrix matrix = MatrixForHeight(size.height);
+  video->width = size.width;
+  video->height = size.height;
+  video->pix_fmt = AV_PIX_FMT_YUV420P;
+  video->time_base = {1, fps};
+  video->framerate = {fps, 1};
+  video->bit_rate = 0;  // constant quality
+  video->thread_count = 1;
+  // The palette's colours are sRGB: BT.709 primaries and transfer.
+  video->color_primaries = AVCOL_PRI_BT709;
+  video->color_trc = AVCOL_TRC_BT709;
+  video->colorspace = matrix == YuvMatrix::Bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+  video->color_range = AVCOL_RANGE_MPEG;
+  video->chroma_sample_location = AVCHROMA_LOC_CENTER;
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = nullptr;
+  for (const auto& option : recipe.video_options)
+    if (option[0]) av_dict_set(&options, option[0], option[1], 0);
+  const int r = avcodec_open2(video, codec, &options);
+  av_dict_free(&options);
+  if (r < 0) return fail(std::string("cannot start ") + recipe.video_codec, r);
+  video_stream = avformat_new_stream(format, nullptr);
+  if (!video_stream) return fail("out of memory");
+  video_stream->time_base = video->time_base;
+  avcodec_parameters_from_context(video_stream->codecpar, video);
+
+  picture = av_frame_alloc();
+  if (!picture) return fail("out of memory");
+  picture->format = AV_PIX_FMT_YUV420P;
+  picture->width = size.width;
+  picture->height = size.height;
+  if (av_frame_get_buffer(picture, 0) < 0) return fail("out of memory");
+  scaler = std::make_unique<VideoScaler>(size, matrix);
+  // Black (palette index 0 through black registers) until the first picture.
+  const std::vector<uint8_t> black(size_t(kScreenWidth) * kScreenHeight, 0);
+  const uint8_t registers[16] = {};
+  scaler->scale(black.data(), registers,
+                {{picture->data[0], picture->data[1], picture->data[2]},
+                 {picture->linesize[0], picture->linesize[1], picture->linesize[2]}});
+  picture->pts = 0;
+  return true;
+}
+
+bool VideoWriter::Impl::open_audio(const Recipe& recipe, int sample_rate) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(recipe.audio_codec);
+  if (!codec) return fail(std::string("FFmpeg has no ") + recipe.audio_codec + " encoder");
+  audio = avcodec_alloc_context3(codec);
+  if (!audio) return fail("out of memory");
+  // Samples as they are when the codec takes 16 bits, else as floats (for
+  // one channel, planar and interleaved are the same).
+  audio->sample_fmt = AV_SAMPLE_FMT_NONE;
+  for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f) {
+    if (*f == AV_SAMPLE_FMT_S16 || *f == AV_SAMPLE_FMT_S16P) {
+      audio->sample_fmt = *f;
+      break;
+    }
+    if (*f == AV_SAMPLE_FMT_FLT || *f == AV_SAMPLE_FMT_FLTP) audio->sample_fmt = *f;
+  }
+  if (audio->sample_fmt == AV_SAMPLE_FMT_NONE)
+    return fail(std::string(recipe.audio_codec) + " takes neither 16-bit nor float samples");
+  sound_float = audio->sample_fmt == AV_SAMPLE_FMT_FLT || audio->sample_fmt == AV_SAMPLE_FMT_FLTP;
+  audio->sample_rate = sample_rate;
+  av_channel_layout_default(&audio->ch_layout, 1);
+  audio->bit_rate = recipe.audio_bit_rate;
+  audio->time_base = {1, sample_rate};
+  audio->thread_count = 1;
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = nullptr;
+  for (const auto& option : recipe.audio_options)
+    if (option[0]) av_dict_set(&options, option[0], option[1], 0);
+  const int r = avcodec_open2(audio, codec, &options);
+  av_dict_free(&options);
+  if (r < 0) return fail(std::string("cannot start ") + recipe.audio_codec, r);
+  // Matroska keeps a codec's start-up delay apart (CodecDelay) and takes it
+  // off every timestamp of the track when the file is read, so the blocks
+  // are stored with it added: the first sound then plays at time 0.
+  if (format->oformat->name == std::string("webm")) audio_delay = audio->initial_padding;
+  audio_stream = avformat_new_stream(format, nullptr);
+  if (!audio_stream) return fail("out of memory");
+  audio_stream->time_base = audio->time_base;
+  avcodec_parameters_from_context(audio_stream->codecpar, audio);
+
+  sound = av_frame_alloc();
+  if (!sound) return fail("out of memory");
+  sound->format = audio->sample_fmt;
+  sound->sample_rate = sample_rate;
+  sound->nb_samples = audio->frame_size > 0 ? audio->frame_size : 1024;
+  pad_last_sound = audio->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+  if (av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout) < 0 ||
+      av_frame_get_buffer(sound, 0) < 0)
+    return fail("out of memory");
+  return true;
+}
+
+int64_t VideoWriter::Impl::duration_of(int64_t pts) const {
+  for (int i = 1; i <= kShown; ++i) {
+    const Shown& s = shown[(next_shown - i + kShown) % kShown];
+    if (s.pts == pts && s.duration > 0) return s.duration;
+  }
+  return 0;
+}
+
+// Hands one frame (or the end, nullptr) to an encoder and writes what it
+// gives back.
+bool VideoWriter::Impl::send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame) {
+  int r = avcodec_send_frame(codec, frame);
+  if (r < 0) return fail("cannot encode", r);
+  for (;;) {
+    r = avcodec_receive_packet(codec, packet);
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+    if (r < 0) return fail("cannot encode", r);
+    if (codec == video) packet->duration = duration_of(packet->pts);
+    if (codec == audio) packet->pts += audio_delay, packet->dts += audio_delay;
+    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    r = av_interleaved_write_frame(format, packet);
+    if (r < 0) return fail("cannot write", r);
+  }
+}
+
+bool VideoWriter::Impl::send_picture(int64_t duration) {
+  shown[next_shown] = {picture->pts, duration};
+  next_shown = (next_shown + 1) % kShown;
+  return send(video, video_stream, picture);
+}
+
+bool VideoWriter::Impl::send_sound() {
+  if (pad_last_sound && sound_fill < sound->nb_samples) {
+    const int bytes = av_get_bytes_per_sample(audio->sample_fmt);
+    std::memset(sound->data[0] + sound_fill * bytes, 0,
+                size_t((sound->nb_samples - sound_fill) * bytes));
+    sound_fill = sound->nb_samples;
+  }
+  const int capacity = sound->nb_samples;
+  sound->nb_samples = sound_fill;
+  sound->pts = sound_pts;
+  const bool sent = send(audio, audio_stream, sound);
+  sound->nb_samples = capacity;
+  sound_pts += sound_fill;
+  sound_fill = 0;
+  return sent;
+}
+
+bool VideoWriter::Impl::close(double end_seconds) {
+  if (!format) return error.empty();
+  if (ok()) {
+    // The last picture stays until the end of the recording.
+    const int64_t end =
+        std::max(picture->pts + 1, int64_t(std::llround(end_seconds * frames_per_second)));
+    if (send_picture(end - picture->pts) && send(video, video_stream, nullptr) &&
+        (sound_fill == 0 || send_sound()) && send(audio, audio_stream, nullptr)) {
+      const int r = av_write_trailer(format);
+      if (r < 0) fail("cannot finish it", r);
+    }
+  }
+  if (format->pb) {
+    const int r = avio_closep(&format->pb);
+    if (r < 0) fail("cannot close it", r);
+  }
+  release();
+  return error.empty();
+}
+
+void VideoWriter::Impl::release() {
+  av_frame_free(&picture);
+  av_frame_free(&sound);
+  av_packet_free(&packet);
+  avcodec_free_context(&video);
+  avcodec_free_context(&audio);
+  if (format) {
+    if (format->pb) avio_closep(&format->pb);
+    avformat_free_context(format);
+    format = nullptr;
+  }
+}
+
+VideoWriter::VideoWriter() = default;
+VideoWriter::~VideoWriter() = default;
+
+bool VideoWriter::open(const std::string& path, VideoSize size, int frames_per_second,
+                       int sample_rate) {
+  impl_ = std::make_unique<Impl>();
+  if (impl_->open(path, size, frames_per_second, sample_rate)) return true;
+  impl_->release();
+  return false;
+}
+
+void VideoWriter::add_frame(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) {
+  Impl& s = *impl_;
+  if (!s.ok()) return;
+  const int64_t pts = int64_t(frame);
+  if (pts > s.picture->pts) {
+    if (!s.send_picture(pts - s.picture->pts)) return;
+    s.picture->pts = pts;
+  }
+  // The encoder may still hold the last picture: then this copies it first.
+  const int r = av_frame_make_writable(s.picture);
+  if (r < 0) {
+    s.fail("out of memory", r);
+    return;
+  }
+  AVFrame& p = *s.picture;
+  s.scaler->scale(
+      indices, palette16,
+      {{p.data[0], p.data[1], p.data[2]}, {p.linesize[0], p.linesize[1], p.linesize[2]}});
+}
+
+void VideoWriter::add_audio(const int16_t* samples, size_t count) {
+  Impl& s = *impl_;
+  while (count > 0 && s.ok()) {
+    if (s.sound_fill == 0) {
+      const int r = av_frame_make_writable(s.sound);
+      if (r < 0) {
+        s.fail("out of memory", r);
+        return;
+      }
+    }
+    const size_t room = size_t(s.sound->nb_samples - s.sound_fill);
+    const size_t n = std::min(count, room);
+    if (s.sound_float) {
+      float* out = reinterpret_cast<float*>(s.sound->data[0]) + s.sound_fill;
+      for (size_t i = 0; i < n; ++i) out[i] = float(samples[i]) / 32768.0f;
+    } else {
+      std::memcpy(reinterpret_cast<int16_t*>(s.sound->data[0]) + s.sound_fill, samples,
+                  n * sizeof(int16_t));
+    }
+    s.sound_fill += int(n);
+    samples += n;
+    count -= n;
+    if (s.sound_fill == s.sound->nb_samples) s.send_sound();
+  }
+}
+
+bool VideoWriter::close(double end_seconds) { return impl_ ? impl_->close(end_seconds) : true; }
+
+bool VideoWriter::is_open() const { return impl_ && impl_->format != nullptr; }
+
+const std::string& VideoWriter::error() const {
+  static const std::string kNone;
+  return impl_ ? impl_->error : kNone;
+}
+
+}  // namespace qx

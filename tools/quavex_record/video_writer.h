@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: MIT
+// A recording's picture and sound as one video file through FFmpeg's
+// libraries: MP4 (H.264 and AAC) or WebM (VP9 and Opus), by the file's
+// extension. Pictures arrive only when the display changed, each stamped
+// with the display frame from which it is shown; the video keeps those
+// times exactly (a time base of one display frame, a variable frame rate),
+// so a still screen costs nothing. Sound arrives as the machine's samples.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tools/quavex_record/video_scaler.h"
+
+namespace qx {
+
+enum class VideoContainer : uint8_t { None, Mp4, WebM };
+
+// The container a file name asks for by its extension (.mp4, .webm; any
+// case), None for anything else.
+VideoContainer VideoContainerOf(const std::string& path);
+
+class VideoWriter {
+ public:
+  VideoWriter();
+  ~VideoWriter();
+  VideoWriter(const VideoWriter&) = delete;
+  VideoWriter& operator=(const VideoWriter&) = delete;
+
+  // Creates the file and its streams: pictures of `size`, display frames of
+  // 1 / frames_per_second s, mono sound at sample_rate. The screen is black
+  // until the first picture. False (with error()) when it cannot.
+  bool open(const std::string& path, VideoSize size, int frames_per_second, int sample_rate);
+  // The picture shown from display frame `frame` on (640 x 350 palette
+  // indices, 16 EGA palette registers); frames come in increasing order.
+  void add_frame(const uint8_t* indices, const uint8_t* palette16, uint64_t frame);
+  // The next samples of the sound, in order from time 0.
+  void add_audio(const int16_t* samples, size_t count);
+  // Shows the last picture until end_seconds, ends both streams and the
+  // file. True when everything reached the file.
+  bool close(double end_seconds);
+
+  bool is_open() const;
+  const std::string& error() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace qx
