@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Prints Quavex's performance figures: headless speed of one whole round,
-# the window's CPU share and peak memory over one round under Xvfb, the
+# the speed of recording one round as MP4 and as WebM video, the window's CPU share and peak memory over one round under Xvfb, the
 # audio renderer's throughput and alias floor, and the time from start to
 # the window and to its first picture. Run by hand:  bench/run.sh [BUILD_DIR]
 set -uo pipefail
@@ -41,6 +41,19 @@ awk -v v="$virtual_s" -v u="$user" -v s="$sys" -v m="$peak_kb" 'BEGIN {
   cpu = u + s; if (cpu < 0.01) cpu = 0.01
   printf "headless round (--wav --state): %.1f s virtual in %.2f s CPU = %.0f virtual s per CPU s, peak %.1f MB\n",
          v, cpu, v / cpu, m / 1024 }'
+
+# ---- 1b. one whole round as a video (1280 x 960), each container ------------
+for ext in mp4 webm; do
+  /usr/bin/time -f '%U %S %M %e' -o "$work/time_$ext" \
+    "$build/quavex-record" --dir "$build/share" --video "$work/round.$ext" >/dev/null ||
+    echo "quavex-record --video failed"
+  read -r user sys peak_kb wall <"$work/time_$ext"
+  awk -v v="$virtual_s" -v u="$user" -v s="$sys" -v m="$peak_kb" -v w="$wall" -v e="$ext" \
+    -v b="$(stat -c %s "$work/round.$ext")" 'BEGIN {
+    cpu = u + s; if (cpu < 0.01) cpu = 0.01
+    printf "video round (--video %s, 1280x960): %.1f s virtual in %.2f s CPU (%.2f s wall) = %.0f times real time, %.1f MB file, peak %.1f MB\n",
+           e, v, cpu, w, v / cpu, b / 1e6, m / 1024 }'
+done
 
 # ---- 2. the window under Xvfb ---------------------------------------------
 display=

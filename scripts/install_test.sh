@@ -24,4 +24,7 @@ fi
 cd "$prefix"
 "$prefix/bin/quavex-record" --dir "$prefix/share/quavex" --keys 1 --state state.json >/dev/null
 grep -q '"current_block":1' state.json || grep -q '"current_block": 1' state.json
+# The installed recorder finds its video module below the prefix it was installed to.
+"$prefix/bin/quavex-record" --dir "$prefix/share/quavex" --keys 1 --video video.mp4 >/dev/null
+[[ -s video.mp4 ]] || { echo "FAIL: the installed recorder made no video"; exit 1; }
 echo "install test passed"

@@ -277,7 +277,7 @@ def test_progress_line(work):
           all(u.startswith(b"quavex-record: ") and u.endswith(b"\033[K") for u in pieces[1:-1]),
           f"terminal: progress {shown[:200]!r}")
     check(pieces[-1] == b"\033[K", f"terminal: the line stays: {shown[-80:]!r}")
-    check(b" of 60.0 s virtual, 0 of 1 rounds" in shown, f"terminal: limits in {shown[:200]!r}")
+    check(b" of 60.0 s virtual, 0 rounds\033" in shown, f"terminal: limits in {shown[:200]!r}")
 
 
 with tempfile.TemporaryDirectory() as work:

@@ -171,11 +171,15 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
     streams->frames_dir = o.frames_dir;
   }
   if (!o.video_file.empty()) {
-    streams->video = std::make_unique<VideoWriter>();
-    if (!streams->video->open(o.video_file, o.video_size, Machine::kFramesPerSecond,
-                              AudioRenderer::kOutputRate)) {
+    std::string why;
+    streams->video = LoadVideoWriter(why);
+    if (streams->video &&
+        !streams->video->open(o.video_file, VideoContainerOf(o.video_file), o.video_size,
+                              Machine::kFramesPerSecond, Machine::kAudioRate))
+      why = streams->video->error();
+    if (!streams->video || !why.empty()) {
       std::fprintf(stderr, "quavex-record: cannot write the video %s: %s\n", o.video_file.c_str(),
-                   streams->video->error().c_str());
+                   why.c_str());
       return result;
     }
   }

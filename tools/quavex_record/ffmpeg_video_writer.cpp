@@ -67,27 +67,18 @@ std::string AvError(int code) {
   return text;
 }
 
-}  // namespace
-
-VideoContainer VideoContainerOf(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
-    return VideoContainer::None;
-  const char* extension = path.c_str() + dot + 1;
-  if (strcasecmp(extension, "mp4") == 0) return VideoContainer::Mp4;
-  if (strcasecmp(extension, "webm") == 0) return VideoContainer::WebM;
-  return VideoContainer::None;
-}
-
-struct VideoWriter::Impl {
-  ~Impl() { release(); }
+// One file being written: the muxer, both encoders, the picture waiting to
+// be encoded and the sound frame being filled.
+struct Encoding {
+  ~Encoding() { release(); }
 
   bool fail(const std::string& what, int code = 0) {
     if (error.empty()) error = code ? what + ": " + AvError(code) : what;
     return false;
   }
   bool ok() const { return format != nullptr && error.empty(); }
-  bool open(const std::string& path, VideoSize size, int frames_per_second, int sample_rate);
+  bool open(const std::string& path, VideoContainer container, VideoSize size,
+            int frames_per_second, int sample_rate);
   bool open_video(const Recipe& recipe, VideoSize size, int frames_per_second);
   bool open_audio(const Recipe& recipe, int sample_rate);
   bool send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
@@ -124,8 +115,8 @@ struct VideoWriter::Impl {
   int next_shown = 0;
 };
 
-bool VideoWriter::Impl::open(const std::string& path, VideoSize size, int fps, int sample_rate) {
-  const VideoContainer container = VideoContainerOf(path);
+bool Encoding::open(const std::string& path, VideoContainer container, VideoSize size, int fps,
+                    int sample_rate) {
   if (container == VideoContainer::None) return fail("not a .mp4 or .webm file");
   const Recipe& recipe = container == VideoContainer::Mp4 ? kMp4 : kWebM;
   av_log_set_level(AV_LOG_QUIET);  // failures are told in one line of our own
@@ -147,7 +138,7 @@ bool VideoWriter::Impl::open(const std::string& path, VideoSize size, int fps, i
   return true;
 }
 
-bool VideoWriter::Impl::open_video(const Recipe& recipe, VideoSize size, int fps) {
+bool Encoding::open_video(const Recipe& recipe, VideoSize size, int fps) {
   const AVCodec* codec = avcodec_find_encoder_by_name(recipe.video_codec);
   if (!codec) return fail(std::string("FFmpeg has no ") + recipe.video_codec + " encoder");
   video = avcodec_alloc_context3(codec);
@@ -158,7 +149,8 @@ bool VideoWriter::Impl::open_video(const Recipe& recipe, VideoSize size, int fps
   video->pix_fmt = AV_PIX_FMT_YUV420P;
   video->time_base = {1, fps};
   video->framerate = {fps, 1};
-  video->bit_rate = 0;  // constant quality
+  video->sample_aspect_ratio = {1, 1};  // the 4:3 shape is in the pixels already
+  video->bit_rate = 0;                  // constant quality
   video->thread_count = 1;
   // The palette's colours are sRGB: BT.709 primaries and transfer.
   video->color_primaries = AVCOL_PRI_BT709;
@@ -195,7 +187,7 @@ bool VideoWriter::Impl::open_video(const Recipe& recipe, VideoSize size, int fps
   return true;
 }
 
-bool VideoWriter::Impl::open_audio(const Recipe& recipe, int sample_rate) {
+bool Encoding::open_audio(const Recipe& recipe, int sample_rate) {
   const AVCodec* codec = avcodec_find_encoder_by_name(recipe.audio_codec);
   if (!codec) return fail(std::string("FFmpeg has no ") + recipe.audio_codec + " encoder");
   audio = avcodec_alloc_context3(codec);
@@ -246,7 +238,7 @@ bool VideoWriter::Impl::open_audio(const Recipe& recipe, int sample_rate) {
   return true;
 }
 
-int64_t VideoWriter::Impl::duration_of(int64_t pts) const {
+int64_t Encoding::duration_of(int64_t pts) const {
   for (int i = 1; i <= kShown; ++i) {
     const Shown& s = shown[(next_shown - i + kShown) % kShown];
     if (s.pts == pts && s.duration > 0) return s.duration;
@@ -256,7 +248,7 @@ int64_t VideoWriter::Impl::duration_of(int64_t pts) const {
 
 // Hands one frame (or the end, nullptr) to an encoder and writes what it
 // gives back.
-bool VideoWriter::Impl::send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame) {
+bool Encoding::send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame) {
   int r = avcodec_send_frame(codec, frame);
   if (r < 0) return fail("cannot encode", r);
   for (;;) {
@@ -272,13 +264,13 @@ bool VideoWriter::Impl::send(AVCodecContext* codec, AVStream* stream, const AVFr
   }
 }
 
-bool VideoWriter::Impl::send_picture(int64_t duration) {
+bool Encoding::send_picture(int64_t duration) {
   shown[next_shown] = {picture->pts, duration};
   next_shown = (next_shown + 1) % kShown;
   return send(video, video_stream, picture);
 }
 
-bool VideoWriter::Impl::send_sound() {
+bool Encoding::send_sound() {
   if (pad_last_sound && sound_fill < sound->nb_samples) {
     const int bytes = av_get_bytes_per_sample(audio->sample_fmt);
     std::memset(sound->data[0] + sound_fill * bytes, 0,
@@ -295,7 +287,7 @@ bool VideoWriter::Impl::send_sound() {
   return sent;
 }
 
-bool VideoWriter::Impl::close(double end_seconds) {
+bool Encoding::close(double end_seconds) {
   if (!format) return error.empty();
   if (ok()) {
     // The last picture stays until the end of the recording.
@@ -315,7 +307,7 @@ bool VideoWriter::Impl::close(double end_seconds) {
   return error.empty();
 }
 
-void VideoWriter::Impl::release() {
+void Encoding::release() {
   av_frame_free(&picture);
   av_frame_free(&sound);
   av_packet_free(&packet);
@@ -328,19 +320,29 @@ void VideoWriter::Impl::release() {
   }
 }
 
-VideoWriter::VideoWriter() = default;
-VideoWriter::~VideoWriter() = default;
+class FfmpegVideoWriter final : public VideoWriter {
+ public:
+  bool open(const std::string& path, VideoContainer container, VideoSize size,
+            int frames_per_second, int sample_rate) override;
+  void add_frame(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override;
+  void add_audio(const int16_t* samples, size_t count) override;
+  bool close(double end_seconds) override { return s_.close(end_seconds); }
+  const std::string& error() const override { return s_.error; }
 
-bool VideoWriter::open(const std::string& path, VideoSize size, int frames_per_second,
-                       int sample_rate) {
-  impl_ = std::make_unique<Impl>();
-  if (impl_->open(path, size, frames_per_second, sample_rate)) return true;
-  impl_->release();
+ private:
+  Encoding s_;
+};
+
+bool FfmpegVideoWriter::open(const std::string& path, VideoContainer container, VideoSize size,
+                             int frames_per_second, int sample_rate) {
+  if (s_.open(path, container, size, frames_per_second, sample_rate)) return true;
+  s_.release();
   return false;
 }
 
-void VideoWriter::add_frame(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) {
-  Impl& s = *impl_;
+void FfmpegVideoWriter::add_frame(const uint8_t* indices, const uint8_t* palette16,
+                                  uint64_t frame) {
+  Encoding& s = s_;
   if (!s.ok()) return;
   const int64_t pts = int64_t(frame);
   if (pts > s.picture->pts) {
@@ -359,8 +361,8 @@ void VideoWriter::add_frame(const uint8_t* indices, const uint8_t* palette16, ui
       {{p.data[0], p.data[1], p.data[2]}, {p.linesize[0], p.linesize[1], p.linesize[2]}});
 }
 
-void VideoWriter::add_audio(const int16_t* samples, size_t count) {
-  Impl& s = *impl_;
+void FfmpegVideoWriter::add_audio(const int16_t* samples, size_t count) {
+  Encoding& s = s_;
   while (count > 0 && s.ok()) {
     if (s.sound_fill == 0) {
       const int r = av_frame_make_writable(s.sound);
@@ -385,13 +387,10 @@ void VideoWriter::add_audio(const int16_t* samples, size_t count) {
   }
 }
 
-bool VideoWriter::close(double end_seconds) { return impl_ ? impl_->close(end_seconds) : true; }
-
-bool VideoWriter::is_open() const { return impl_ && impl_->format != nullptr; }
-
-const std::string& VideoWriter::error() const {
-  static const std::string kNone;
-  return impl_ ? impl_->error : kNone;
-}
-
+}  // namespace
 }  // namespace qx
+
+// The module's one entry, found by name when a recording asks for a video.
+extern "C" __attribute__((visibility("default"))) qx::VideoWriter* quavex_new_video_writer() {
+  return new qx::FfmpegVideoWriter;
+}
