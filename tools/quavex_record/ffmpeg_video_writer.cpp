@@ -81,6 +81,9 @@ struct Encoding {
             int frames_per_second, int sample_rate);
   bool open_video(const Recipe& recipe, VideoSize size, int frames_per_second);
   bool open_audio(const Recipe& recipe, int sample_rate);
+  template <size_t N>
+  bool start(AVCodecContext* codec, const char* name, const char* const (&options)[N][2],
+             AVStream*& stream);
   bool send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
   bool send_picture(int64_t duration);
   bool send_sound();
@@ -158,17 +161,7 @@ bool Encoding::open_video(const Recipe& recipe, VideoSize size, int fps) {
   video->colorspace = matrix == YuvMatrix::Bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
   video->color_range = AVCOL_RANGE_MPEG;
   video->chroma_sample_location = AVCHROMA_LOC_CENTER;
-  if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  AVDictionary* options = nullptr;
-  for (const auto& option : recipe.video_options)
-    if (option[0]) av_dict_set(&options, option[0], option[1], 0);
-  const int r = avcodec_open2(video, codec, &options);
-  av_dict_free(&options);
-  if (r < 0) return fail(std::string("cannot start ") + recipe.video_codec, r);
-  video_stream = avformat_new_stream(format, nullptr);
-  if (!video_stream) return fail("out of memory");
-  video_stream->time_base = video->time_base;
-  avcodec_parameters_from_context(video_stream->codecpar, video);
+  if (!start(video, recipe.video_codec, recipe.video_options, video_stream)) return false;
 
   picture = av_frame_alloc();
   if (!picture) return fail("out of memory");
@@ -184,6 +177,24 @@ bool Encoding::open_video(const Recipe& recipe, VideoSize size, int fps) {
                 {{picture->data[0], picture->data[1], picture->data[2]},
                  {picture->linesize[0], picture->linesize[1], picture->linesize[2]}});
   picture->pts = 0;
+  return true;
+}
+
+// Opens an encoder with the recipe's options and gives it a stream.
+template <size_t N>
+bool Encoding::start(AVCodecContext* codec, const char* name, const char* const (&options)[N][2],
+                     AVStream*& stream) {
+  if (format->oformat->flags & AVFMT_GLOBALHEADER) codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* settings = nullptr;
+  for (const auto& option : options)
+    if (option[0]) av_dict_set(&settings, option[0], option[1], 0);
+  const int r = avcodec_open2(codec, codec->codec, &settings);
+  av_dict_free(&settings);
+  if (r < 0) return fail(std::string("cannot start ") + name, r);
+  stream = avformat_new_stream(format, nullptr);
+  if (!stream) return fail("out of memory");
+  stream->time_base = codec->time_base;
+  avcodec_parameters_from_context(stream->codecpar, codec);
   return true;
 }
 
@@ -210,21 +221,11 @@ bool Encoding::open_audio(const Recipe& recipe, int sample_rate) {
   audio->bit_rate = recipe.audio_bit_rate;
   audio->time_base = {1, sample_rate};
   audio->thread_count = 1;
-  if (format->oformat->flags & AVFMT_GLOBALHEADER) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  AVDictionary* options = nullptr;
-  for (const auto& option : recipe.audio_options)
-    if (option[0]) av_dict_set(&options, option[0], option[1], 0);
-  const int r = avcodec_open2(audio, codec, &options);
-  av_dict_free(&options);
-  if (r < 0) return fail(std::string("cannot start ") + recipe.audio_codec, r);
+  if (!start(audio, recipe.audio_codec, recipe.audio_options, audio_stream)) return false;
   // Matroska keeps a codec's start-up delay apart (CodecDelay) and takes it
   // off every timestamp of the track when the file is read, so the blocks
   // are stored with it added: the first sound then plays at time 0.
   if (format->oformat->name == std::string("webm")) audio_delay = audio->initial_padding;
-  audio_stream = avformat_new_stream(format, nullptr);
-  if (!audio_stream) return fail("out of memory");
-  audio_stream->time_base = audio->time_base;
-  avcodec_parameters_from_context(audio_stream->codecpar, audio);
 
   sound = av_frame_alloc();
   if (!sound) return fail("out of memory");
