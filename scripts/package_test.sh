@@ -38,6 +38,10 @@ depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
 for lib in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
   grep -qFx "$lib" <<<"$depends_names" || fail "Depends lacks $lib: $depends"
 done
+# The recorder's video module brings FFmpeg's libraries.
+for lib in libavcodec libavformat; do
+  grep -q "^$lib[0-9]" <<<"$depends_names" || fail "Depends lacks $lib: $depends"
+done
 
 # ---- the files: exactly these, nothing left out and nothing stray ------------
 cat >"$work/expected" <<EOF
@@ -59,6 +63,9 @@ EOF
 if [[ -d "$work/staged/share/icons" ]]; then
   (cd "$work/staged" && find share/icons -type f | sed 's|^|usr/|') >>"$work/expected"
 fi
+# The recorder's video module, in the library directory the build was configured with.
+libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
+echo "usr/$libdir/quavex/quavex-video.so" >>"$work/expected"
 LC_ALL=C sort -o "$work/expected" "$work/expected"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./||' | grep -v '/$' | LC_ALL=C sort \
   >"$work/actual"
@@ -77,6 +84,9 @@ done
 (cd "$work" && "$root/usr/bin/quavex-record" --dir "$root/usr/share/quavex" --keys 1 \
   --state state.json >/dev/null) || fail "the packaged recorder does not run"
 grep -q '"script_bytes_taken":1' "$work/state.json" || fail "the packaged recorder's state"
+(cd "$work" && "$root/usr/bin/quavex-record" --dir "$root/usr/share/quavex" --keys 1 \
+  --video video.mp4 >/dev/null && [[ -s video.mp4 ]]) ||
+  fail "the packaged recorder makes no video"
 zcat "$root/usr/share/man/man6/quavex.6.gz" | grep -q "Quavex $version" ||
   fail "quavex.6 does not carry the version"
 grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/"*.metainfo.xml ||
