@@ -113,8 +113,12 @@ namespace {
 // Eight lanes so the compiler vectorises the sum without reordering it: the
 // wide and the plain build add in the same order and give the same samples
 // (no fused multiply-add, which would round differently).
-__attribute__((target_clones("avx2", "default"), optimize("tree-vectorize"))) float Dot(
-    const float* x, const float* h, int n) {
+#if defined(__x86_64__)
+#define QX_WIDE_DOT __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize")))
+#else
+#define QX_WIDE_DOT
+#endif
+QX_WIDE_DOT float Dot(const float* x, const float* h, int n) {
   float lane[8] = {};
   int i = 0;
   for (; i + 8 <= n; i += 8)
