@@ -65,6 +65,21 @@ def cpu_seconds(pids):
     return times
 
 
+def script_share(browser, seconds):
+    """The share of one core the page's own script and WebAssembly take on
+    its thread, from the DevTools sampling profiler (what is neither idle
+    nor the browser's own work between tasks)."""
+    browser.send("Profiler.enable")
+    browser.send("Profiler.setSamplingInterval", interval=500)
+    browser.send("Profiler.start")
+    time.sleep(seconds)
+    profile = browser.send("Profiler.stop")["profile"]
+    names = {n["id"]: n["callFrame"]["functionName"] for n in profile["nodes"]}
+    samples = profile["samples"]
+    own = sum(1 for s in samples if names[s] not in ("(idle)", "(program)", "(garbage collector)"))
+    return 100.0 * own / max(1, len(samples))
+
+
 def main():
     site = sys.argv[1]
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30
@@ -81,8 +96,9 @@ def main():
         before, wall0 = cpu_seconds(pids), time.monotonic()
         time.sleep(seconds)
         after, wall1 = cpu_seconds(pids), time.monotonic()
-        state, starved = browser.evaluate("quavex.state"), browser.evaluate("quavex.starved")
         kinds = {pid: kind(pid) for pid in after}
+        script = script_share(browser, seconds / 2)
+        state, starved = browser.evaluate("quavex.state"), browser.evaluate("quavex.starved")
     server.shutdown()
     wall = wall1 - wall0
     shares = {}
@@ -92,7 +108,8 @@ def main():
     detail = ", ".join("%s %.1f %%" % (k, v) for k, v in sorted(shares.items(), key=lambda i: -i[1])
                        if v >= 0.05)
     print("web page, %.0f s after the start: %.1f %% of one core in all of chromium (%s); "
-          "program %s, %d render quanta starved" % (wall, total, detail, state, starved))
+          "the page's script and WebAssembly %.1f %%; program %s, %d render quanta starved"
+          % (wall, total, detail, script, state, starved))
 
 
 if __name__ == "__main__":

@@ -22,7 +22,8 @@
   const capture = parseCapture(params.get('capture'));
 
   const canvas = document.getElementById('screen');
-  const context2d = canvas.getContext('2d');
+  // Opaque: the compositor need not blend the picture with the page.
+  const context2d = canvas.getContext('2d', {alpha: false});
   const image = context2d.createImageData(canvas.width, canvas.height);
   const overlay = document.getElementById('overlay');
   const overlayLines = document.getElementById('overlay-lines');
