@@ -60,7 +60,9 @@ TEST(PcKeysTest, EachKeyNameAndUsageAppearsOnce) {
     EXPECT_NE(key.scan, 0);
     EXPECT_LT(key.scan, 0x80) << "a make code has bit 7 clear";
     EXPECT_TRUE(usages.insert(key.usb).second) << "usage " << key.usb;
-    if (key.dom_code) EXPECT_TRUE(names.insert(key.dom_code).second) << key.dom_code;
+    if (key.dom_code) {
+      EXPECT_TRUE(names.insert(key.dom_code).second) << key.dom_code;
+    }
   }
 }
 

@@ -131,7 +131,7 @@ void WebHost::take_input(Machine& machine) {
     }
     // A held key repeats as further make codes, as the keyboard's typematic does.
     if (const uint8_t scan = PcScanCodeForDomCode(code))
-      machine.key_event(kind == kKeyUp ? uint8_t(scan | 0x80) : scan);
+      machine.key_event(kind == kKeyUp ? uint8_t(scan | Machine::kKeyReleaseBit) : scan);
   }
 }
 
@@ -179,7 +179,7 @@ void WebHost::draw() {
 }
 
 void WebHost::audio(const int16_t* samples, size_t count) {
-  if (!audio_) return;
+  if (!wants_audio()) return;
   begin();
   while (count > 0) {
     const size_t n = count < kBlock ? count : kBlock;

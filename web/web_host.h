@@ -22,7 +22,8 @@ class WebHost : public Host {
   void on_time(Machine& machine) override;
   void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override;
   void audio(const int16_t* samples, size_t count) override;
-  bool wants_audio() const override { return audio_; }
+  // A device that stopped taking sound is left: the program goes on silently.
+  bool wants_audio() const override { return audio_ && pacer_.has_device(); }
 
   // Puts this picture on the canvas at once (the picture where the clock stopped).
   void show(const uint8_t* indices, const uint8_t* palette16);
@@ -32,10 +33,11 @@ class WebHost : public Host {
  private:
   static constexpr int kPixels = kScreenWidth * kScreenHeight;
   // Rendered sound passes the pacer in blocks of at most this many samples
-  // and goes to the page in messages of at least kSendSamples (20 ms, half
-  // the lag) when the browser gets its turn, or of kOutgoing (100 ms).
+  // and goes to the page in messages of at least kSendSamples (10 ms, a
+  // quarter of the lag) when the browser gets its turn, or of kOutgoing
+  // (100 ms).
   static constexpr size_t kBlock = 2048;
-  static constexpr size_t kSendSamples = 960;
+  static constexpr size_t kSendSamples = 480;
   static constexpr size_t kOutgoing = 4800;
 
   void begin();

@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/event_sink.h"
+#include "core/program_events.h"
 #include "platform/graphics_types.h"
 #include "platform/machine.h"
 #include "shell/program.h"
-#include "shell/quavex.h"
 #include "web/web_host.h"
 
 namespace {
@@ -29,11 +28,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qx_web_run(int cues_off, int audio, double s
   config.arg_count = cues_off ? 1 : 0;
   config.stop_at_ms = stop_at_ms >= 0 ? int64_t(stop_at_ms) : -1;
   auto host = std::make_unique<qx::WebHost>(audio != 0);
-  qx::EventSink events;
+  qx::ProgramEvents events;  // nobody listens
   auto machine = std::make_unique<qx::Machine>(config, *host, events);
-  auto program = std::make_unique<qx::Quavex>(*machine);
+  auto program = std::make_unique<qx::Program>(*machine, events);
   try {
-    const int exit_code = qx::RunProgram(*program);
+    const int exit_code = qx::RunProgram(program->q);
     host->finish();
     return exit_code;
   } catch (const qx::RecordingLimit&) {
