@@ -2,7 +2,8 @@
 # Prints Quavex's performance figures: headless speed of one whole round,
 # the window's CPU share and peak memory over one round under Xvfb, the
 # audio renderer's throughput and alias floor, and the time from start to
-# the window and to its first picture. Run by hand:  bench/run.sh [BUILD_DIR]
+# the window and to its first picture; the web page's size and CPU share in
+# headless chromium. Run by hand:  bench/run.sh [BUILD_DIR]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-release}
@@ -121,4 +122,21 @@ if [[ -x "$build/audio_bench" ]]; then
   "$build/audio_bench" | sed 's/^/  /'
 else
   echo "audio renderer: skipped ($build/audio_bench not built)"
+fi
+
+# ---- 4. the web page in headless chromium -------------------------------------
+if [[ -x /usr/bin/chromium ]] && command -v emcmake >/dev/null; then
+  web="$build-web"
+  if "$root/scripts/web_build.sh" "$web" >"$work/web_build.log" 2>&1; then
+    site_bytes=$(cat "$web"/site/* | wc -c)
+    site_gzip=$(for f in "$web"/site/*; do gzip -9 -c "$f" | wc -c; done | awk '{ s += $1 } END { print s }')
+    awk -v b="$site_bytes" -v g="$site_gzip" 'BEGIN {
+      printf "web page: the folder %.0f KB, %.0f KB with gzip -9\n", b / 1000, g / 1000 }'
+    /usr/bin/python3 "$root/bench/web_cpu.py" "$web/site" 30
+  else
+    tail -20 "$work/web_build.log"
+    echo "web page: build failed"
+  fi
+else
+  echo "web page: skipped (needs emscripten and chromium)"
 fi

@@ -80,36 +80,51 @@ def script_share(browser, seconds):
     return 100.0 * own / max(1, len(samples))
 
 
-def main():
-    site = sys.argv[1]
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30
-    server = make_server(site)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+def measure(url, seconds, profile):
+    """Shares of one core by process kind over `seconds` after the start,
+    the page's own script share, and what the page says of the run."""
     with Browser() as browser:
         browser.navigate(url)
         browser.wait_for("window.quavex && quavex.state === 'ready'", 30)
         browser.click(512, 384)
-        browser.wait_for("quavex.state === 'running'", 30)
+        browser.wait_for("quavex.state !== 'ready' && quavex.state !== 'starting'", 30)
         time.sleep(5)  # past the start: the title, the screen sliding in
         pids = descendants(browser.process.pid)
         before, wall0 = cpu_seconds(pids), time.monotonic()
         time.sleep(seconds)
         after, wall1 = cpu_seconds(pids), time.monotonic()
         kinds = {pid: kind(pid) for pid in after}
-        script = script_share(browser, seconds / 2)
+        script = script_share(browser, seconds / 2) if profile else None
         state, starved = browser.evaluate("quavex.state"), browser.evaluate("quavex.starved")
-    server.shutdown()
     wall = wall1 - wall0
     shares = {}
     for pid, t in after.items():
         shares[kinds[pid]] = shares.get(kinds[pid], 0) + (t - before.get(pid, 0)) / wall * 100
-    total = sum(shares.values())
+    return shares, script, state, starved
+
+
+def describe(shares):
     detail = ", ".join("%s %.1f %%" % (k, v) for k, v in sorted(shares.items(), key=lambda i: -i[1])
                        if v >= 0.05)
-    print("web page, %.0f s after the start: %.1f %% of one core in all of chromium (%s); "
-          "the page's script and WebAssembly %.1f %%; program %s, %d render quanta starved"
-          % (wall, total, detail, script, state, starved))
+    return "%.1f %% of one core in all of chromium (%s)" % (sum(shares.values()), detail)
+
+
+def main():
+    site = sys.argv[1]
+    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30
+    server = make_server(site)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+    shares, script, state, starved = measure(url, seconds, True)
+    print("web page, %.0f s after the start: %s; the page's script and WebAssembly %.1f %%; "
+          "program %s, %d render quanta starved" % (seconds, describe(shares), script, state,
+                                                   starved))
+    # The same page with its clock stopped at once: chromium's sound output
+    # (the worklet playing silence) and an unchanging picture.
+    shares, _, state, _ = measure(url + "?stop=1", seconds, False)
+    print("web page with the program stopped, sound output still open (%s): %s"
+          % (state, describe(shares)))
+    server.shutdown()
 
 
 if __name__ == "__main__":
