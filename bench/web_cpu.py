@@ -119,11 +119,10 @@ def main():
     print("web page, %.0f s after the start: %s; the page's script and WebAssembly %.1f %%; "
           "program %s, %d render quanta starved" % (seconds, describe(shares), script, state,
                                                    starved))
-    # The same page with its clock stopped at once: chromium's sound output
-    # (the worklet playing silence) and an unchanging picture.
+    # The same page with its clock stopped at once: nothing drawn, the
+    # sound device asleep.
     shares, _, state, _ = measure(url + "?stop=1", seconds, False)
-    print("web page with the program stopped, sound output still open (%s): %s"
-          % (state, describe(shares)))
+    print("web page once the program has stopped (%s): %s" % (state, describe(shares)))
     server.shutdown()
 
 

@@ -149,8 +149,14 @@ class PageTest(unittest.TestCase):
             self.assertIn("has ended", text)
             self.assertIn("start again", text)
             self.assertFalse(browser.evaluate("document.getElementById('overlay').hidden"))
+            # Started again, with its sound: the speaker, asleep a while
+            # after the end, plays a second of the new run.
+            time.sleep(1)
             browser.click(512, 384)
             browser.wait_for("quavex.state === 'running' && quavex.runs === 2", 30)
+            browser.wait_for("quavex.taken > 48000 || quavex.state !== 'running'", 30)
+            self.assertEqual(browser.evaluate("quavex.state"), "running")
+            self.assertTrue(browser.evaluate("quavex.audio"))
 
 
 if __name__ == "__main__":

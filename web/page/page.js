@@ -35,6 +35,7 @@
     audio: false,
     runs: 0,
     sentSamples: 0,
+    taken: 0,          // samples the speaker has played in this run
     starved: 0,        // render quanta the speaker found short while the program ran
     virtualMs: 0,      // the program's clock at the last picture
     captured: () => speakerCapture(),
@@ -91,9 +92,26 @@
   };
 
   // ---- sound ----------------------------------------------------------------
-  // Made inside the start gesture, as browsers allow sound only after one.
+  // Made (or woken) inside the start gesture, as browsers allow sound only
+  // after one. Resolves to whether the page has sound.
+  let speakerOpened = null;
   function openSpeaker() {
-    if (audioContext) return Promise.resolve(true);
+    if (audioContext) audioContext.resume();
+    if (!speakerOpened) speakerOpened = makeSpeaker();
+    return speakerOpened;
+  }
+
+  // Once the program has stopped and its last sound has played, the sound
+  // device sleeps until the next start.
+  const SPEAKER_SLEEP_MS = 300;
+  function letSpeakerSleep() {
+    setTimeout(() => {
+      if (audioContext && page.state !== 'starting' && page.state !== 'running')
+        audioContext.suspend();
+    }, SPEAKER_SLEEP_MS);
+  }
+
+  function makeSpeaker() {
     try {
       audioContext = new AudioContext({sampleRate: RATE, latencyHint: 'interactive'});
     } catch (error) {
@@ -122,6 +140,7 @@
     if ('taken' in message) {
       if (message.run !== page.runs) return;
       report = {taken: message.taken, wall: performance.now()};
+      page.taken = message.taken;
       if (page.state === 'running') page.starved = message.starved;
     } else if ('capture' in message && captureWaiter) {
       captureWaiter(message);
@@ -147,7 +166,7 @@
     openSpeaker().then((audio) => {
       page.audio = audio;
       page.runs += 1;
-      page.starved = 0;
+      page.starved = page.taken = 0;
       report = null;
       inputs = [];
       if (speaker) speaker.port.postMessage({reset: page.runs});
@@ -156,6 +175,7 @@
                           [quiet ? 1 : 0, audio ? 1 : 0, stopMs], {async: true});
     }).then((code) => {
       page.exitCode = code;
+      letSpeakerSleep();
       if (code === CLOCK_STOPPED) {
         setState('stopped', null);
       } else {
