@@ -18,8 +18,7 @@ EM_JS(void, QxDraw, (const uint8_t* rgba, int first_row, int end_row, double vir
   Module.qxPage.draw(HEAPU8.subarray(rgba, rgba + (end_row - first_row) * 2560), first_row,
                      virtual_ms);
 });
-// rendered_at: the samples' place in the rendering, or -1 (the cushion, or
-// a block the pacer shortened).
+// rendered_at: the samples' place in the rendering, or -1 (the cushion).
 EM_JS(void, QxSendAudio, (const int16_t* samples, int count, double rendered_at), {
   Module.qxPage.sendAudio(HEAP16.slice(samples >> 1, (samples >> 1) + count), rendered_at);
 });
@@ -63,22 +62,22 @@ void WebHost::begin() {
   started_ = true;
   last_yield_ms_ = QxWallMs();
   pacer_.start(last_yield_ms_, audio_);
-  // The cushion of silence goes first: the lag is laid down before the first sound.
-  std::memset(block_, 0, sizeof block_);
+  // The cushion of silence goes first: the lag is laid down before the first
+  // sound. It has no place in the rendering.
   for (size_t left = audio_ ? pacer_.cushion_samples() : 0; left > 0;) {
-    const size_t n = left < kBlock ? left : kBlock;
-    queue_sound(block_, n, -1);
+    const size_t n = left < kOutgoing ? left : kOutgoing;
+    std::memset(outgoing_, 0, n * sizeof outgoing_[0]);
+    outgoing_count_ = n;
+    outgoing_at_ = -1;
+    send_sound();
     left -= n;
   }
-  send_sound();
 }
 
-// A message holds samples of consecutive places in the rendering, or none
-// known (the cushion, or a block the pacer shortened).
+// A message holds samples of consecutive places in the rendering.
 void WebHost::queue_sound(const int16_t* samples, size_t count, double rendered_at) {
   const bool continues =
-      outgoing_count_ == 0 ||
-      (rendered_at < 0 ? outgoing_at_ < 0 : outgoing_at_ + double(outgoing_count_) == rendered_at);
+      outgoing_count_ == 0 || outgoing_at_ + double(outgoing_count_) == rendered_at;
   if (!continues || outgoing_count_ + count > kOutgoing) send_sound();
   if (outgoing_count_ == 0) outgoing_at_ = rendered_at;
   std::memcpy(outgoing_ + outgoing_count_, samples, count * sizeof samples[0]);
@@ -182,12 +181,11 @@ void WebHost::audio(const int16_t* samples, size_t count) {
   if (!wants_audio()) return;
   begin();
   while (count > 0) {
-    const size_t n = count < kBlock ? count : kBlock;
-    const size_t kept = pacer_.pass(samples, n, block_);
-    // A block passed whole keeps its place in the rendering, which the
-    // page's test compares against the recorder's; one the pacer shortened
-    // (silence dropped while hurrying) has none.
-    if (kept > 0) queue_sound(block_, kept, kept == n ? double(rendered_) : -1.0);
+    // Each sample goes with its place in the rendering, which the page's
+    // test compares against the recorder's.
+    const size_t n = count < kOutgoing ? count : kOutgoing;
+    queue_sound(samples, n, double(rendered_));
+    pacer_.queued(n);
     rendered_ += n;
     samples += n;
     count -= n;

@@ -32,11 +32,9 @@ class WebHost : public Host {
 
  private:
   static constexpr int kPixels = kScreenWidth * kScreenHeight;
-  // Rendered sound passes the pacer in blocks of at most this many samples
-  // and goes to the page in messages of at least kSendSamples (10 ms, a
-  // quarter of the lag) when the browser gets its turn, or of kOutgoing
-  // (100 ms).
-  static constexpr size_t kBlock = 2048;
+  // Rendered sound goes to the page in messages of at least kSendSamples
+  // (10 ms, a quarter of the lag) when the browser gets its turn, or of
+  // kOutgoing (100 ms).
   static constexpr size_t kSendSamples = 480;
   static constexpr size_t kOutgoing = 4800;
 
@@ -62,7 +60,6 @@ class WebHost : public Host {
   uint8_t shown_[kPixels] = {};  // the picture on the canvas
   uint8_t shown_palette_[16] = {};
   alignas(4) uint8_t rgba_[kPixels * 4] = {};
-  int16_t block_[kBlock] = {};
   int16_t outgoing_[kOutgoing] = {};
   size_t outgoing_count_ = 0;
   double outgoing_at_ = -1;  // place of outgoing_[0] in the rendering, or -1
