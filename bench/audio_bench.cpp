@@ -37,6 +37,7 @@ void Throughput(int pass_rate) {
 
 void AliasFloor(int pass_rate) {
   qx::test::Harness h(QX_DATA_DIR, pass_rate);
+  h.m().audio().set_speaker(qx::Speaker::flat);
   qx::test::AudioCapture audio(h.host);
   qx::test::SlotCapture slots;
   h.m().audio().set_slot_tap(&qx::test::SlotCapture::Take, &slots);
@@ -50,7 +51,7 @@ void AliasFloor(int pass_rate) {
   for (double clean_db : {-80.0, -110.0}) {
     const auto report = qx::test::MeasureAliasFloor(
         slots.levels, first_tick, h.m().ticks_per_second(), audio.samples, 0.5,
-        qx::AudioRenderer::kDcBlockerHz, qx::AudioRenderer::kConeHz, clean_db);
+        qx::SpeakerModel(qx::Speaker::flat, qx::Machine::kAudioRate), clean_db);
     std::printf("R %d: alias floor %.1f dB (at %.0f Hz) relative to %.0f Hz, bins below %.0f dB\n",
                 pass_rate, report.floor_db, report.floor_hz, report.fundamental_hz, clean_db);
   }

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/headless_host.h"
+#include "platform/speaker_model.h"
 
 namespace qx::test {
 
@@ -78,19 +78,6 @@ inline double PeakFrequency(const std::vector<double>& spectrum, double bin_hz, 
 
 inline double Db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-30)); }
 
-// A one-pole section's magnitude at f Hz for 48 kHz output:
-// high-pass (1 - z^-1) / (1 - r z^-1) or low-pass a / (1 - (1 - a) z^-1).
-inline double DcBlockerGain(double f, double corner_hz) {
-  const double r = std::exp(-2 * M_PI * corner_hz / 48000);
-  const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * f / 48000);
-  return std::abs((1.0 - z1) / (1.0 - r * z1));
-}
-inline double ConeGain(double f, double corner_hz) {
-  const double a = 1 - std::exp(-2 * M_PI * corner_hz / 48000);
-  const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * f / 48000);
-  return std::abs(a / (1.0 - (1 - a) * z1));
-}
-
 struct AliasReport {
   double floor_db = 0;  // strongest rendered component the ideal signal lacks
   double floor_hz = 0;
@@ -99,12 +86,12 @@ struct AliasReport {
 
 // Compares one second of rendered audio from `from_s` with the ideal
 // version of the same slot levels: their spectrum below 20 kHz (the slot
-// sequence itself, at 5 R), shaped by the renderer's cone and DC blocker.
+// sequence itself, at 5 R), shaped by the renderer's speaker model.
 // Bins where the ideal signal is below `clean_db` (relative to its strongest
 // component) are where aliases would show.
 inline AliasReport MeasureAliasFloor(const std::vector<uint8_t>& levels, uint64_t first_tick,
                                      uint64_t ticks_per_second, const std::vector<int16_t>& audio,
-                                     double from_s, double dc_hz, double cone_hz,
+                                     double from_s, const SpeakerModel& speaker,
                                      double clean_db = -80) {
   const uint64_t from_tick = uint64_t(std::llround(from_s * double(ticks_per_second)));
   std::vector<double> slots(ticks_per_second);
@@ -117,7 +104,7 @@ inline AliasReport MeasureAliasFloor(const std::vector<uint8_t>& levels, uint64_
   std::vector<double> expected(20001, 0.0);
   size_t f0 = 50;
   for (size_t f = 50; f <= 20000; ++f) {
-    expected[f] = ideal[f] * DcBlockerGain(double(f), dc_hz) * ConeGain(double(f), cone_hz);
+    expected[f] = ideal[f] * speaker.response(double(f));
     if (expected[f] > expected[f0]) f0 = f;
   }
   AliasReport report;

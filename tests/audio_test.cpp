@@ -109,6 +109,7 @@ TEST(AccordAudio, NoAliasesAboveMinus60Db) {
   for (int pass_rate : {60200, 60199}) {
     SCOPED_TRACE(pass_rate);
     Harness h(QX_DATA_DIR, pass_rate);
+    h.m().audio().set_speaker(Speaker::flat);
     AudioCapture audio(h.host);
     test::SlotCapture slots;
     h.m().audio().set_slot_tap(&test::SlotCapture::Take, &slots);
@@ -119,11 +120,21 @@ TEST(AccordAudio, NoAliasesAboveMinus60Db) {
     MixVoices(q, 1437, 2153, 2874, 4306, 5748, 30);  // about 2 s
     h.m().pause_ms(100);
     h.m().audio().finish();
-    const auto report =
-        test::MeasureAliasFloor(slots.levels, first_tick, h.m().ticks_per_second(), audio.samples,
-                                0.5, AudioRenderer::kDcBlockerHz, AudioRenderer::kConeHz);
+    const SpeakerModel flat(Speaker::flat, Machine::kAudioRate);
+    const auto report = test::MeasureAliasFloor(slots.levels, first_tick, h.m().ticks_per_second(),
+                                                audio.samples, 0.5, flat);
     EXPECT_LT(report.floor_db, -60.0) << "at " << report.floor_hz << " Hz";
-    EXPECT_NEAR(report.fundamental_hz, 1437.0 * pass_rate / 65536, 2.0);
+    // Where the ideal signal is weaker still, so is what the renderer adds.
+    const auto deep = test::MeasureAliasFloor(slots.levels, first_tick, h.m().ticks_per_second(),
+                                              audio.samples, 0.5, flat, -110);
+    EXPECT_LT(deep.floor_db, -100.0) << "at " << deep.floor_hz << " Hz";
+    // The strongest component is one of the voices (the first and the third
+    // are within a fraction of a dB of each other).
+    double nearest = 1e9;
+    for (int increment : {1437, 2153, 2874, 4306, 5748})
+      nearest =
+          std::min(nearest, std::abs(report.fundamental_hz - increment * pass_rate / 65536.0));
+    EXPECT_LT(nearest, 2.0) << report.fundamental_hz;
   }
 }
 
