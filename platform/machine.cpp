@@ -18,7 +18,7 @@ uint64_t FrameOf(uint64_t tick, uint64_t ticks_per_second) {
 }  // namespace
 
 Machine::Machine(const MachineConfig& config, Host& host, MachineEvents& events)
-    : config_(config), host_(host), events_(events), audio_(config.pass_rate) {
+    : config_(config), host_(host), events_(events), audio_(config.pass_rate, config.speaker) {
   audio_.set_output(&host);
   // The first tick at or after the limit, so a wait of exactly that many ms
   // reaches it for every pass rate; a limit beyond the clock's range is none.

@@ -21,6 +21,7 @@ struct MachineConfig {
   const char* data_dir = ".";  // where DOS file names are looked up
   int arg_count = 0;           // command-line arguments of the program
   int64_t stop_at_ms = -1;     // first wait reaching this time throws RecordingLimit
+  Speaker speaker = Speaker::cone;  // what the rendered sound goes through
 };
 
 // A recorder limit was reached: the run stops cleanly, not a program end.

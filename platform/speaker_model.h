@@ -27,12 +27,12 @@ class SpeakerModel {
   static constexpr double kConeHighPassHz = 130.0;
   static constexpr double kConeLowPassHz = 4500.0;
   // - Levels: the flat rendering swings a full speaker step to half of full
-  //   scale. The cone loses the bass energy, so it gets more gain: the
-  //   loudest five-voice Accords peak near -3 dBFS, and five voices in phase
-  //   (the speaker's full swing, the loudest it can sound) still stay below
-  //   full scale.
+  //   scale. The cone takes away the bass and rounds off the edges, which
+  //   leaves headroom: with this gain the loudest five-voice Accords of the
+  //   demonstration peak near -3 dBFS, and five voices in phase (the
+  //   speaker's full swing, the loudest it can sound) near -1.3 dBFS.
   static constexpr double kFlatGain = 0.5;
-  static constexpr double kConeGain = 0.5;
+  static constexpr double kConeGain = 0.78;
 
   SpeakerModel(Speaker speaker, int rate) : rate_(rate) { set(speaker); }
   void set(Speaker speaker);

@@ -39,14 +39,28 @@ inline double BlackmanHarris(double x) {
   return 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
 }
 
-// |DFT| / n of n samples under a Blackman-Harris window; sample i sits at
-// window position (i + offset) / n. Bin k is k / (n / rate) Hz.
-inline std::vector<double> WindowedSpectrum(const std::vector<double>& x, double offset = 0) {
+// A Kaiser window with beta 20 at x in [0, 1]: sidelobes below -150 dB, for
+// spurs far weaker than the Blackman-Harris window's own; its main lobe
+// reaches about 7 bins from the peak.
+inline double DeepKaiser(double x) {
+  const auto i0 = [](double v) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 100; ++k) sum += term *= (v / (2 * k)) * (v / (2 * k));
+    return sum;
+  };
+  const double r = 2 * x - 1;
+  return i0(20 * std::sqrt(std::max(0.0, 1 - r * r))) / i0(20);
+}
+
+// |DFT| / n of n samples under a window (Blackman-Harris unless told);
+// sample i sits at window position (i + offset) / n. Bin k is k / (n / rate) Hz.
+inline std::vector<double> WindowedSpectrum(const std::vector<double>& x, double offset = 0,
+                                            double (*window)(double) = BlackmanHarris) {
   const size_t n = x.size();
   double* in = fftw_alloc_real(n);
   fftw_complex* out = fftw_alloc_complex(n / 2 + 1);
   fftw_plan plan = fftw_plan_dft_r2c_1d(int(n), in, out, FFTW_ESTIMATE);
-  for (size_t i = 0; i < n; ++i) in[i] = x[i] * BlackmanHarris((double(i) + offset) / double(n));
+  for (size_t i = 0; i < n; ++i) in[i] = x[i] * window((double(i) + offset) / double(n));
   fftw_execute(plan);
   std::vector<double> magnitude(n / 2 + 1);
   for (size_t k = 0; k <= n / 2; ++k) magnitude[k] = std::hypot(out[k][0], out[k][1]) / double(n);

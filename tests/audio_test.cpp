@@ -165,39 +165,108 @@ TEST(CueAudio, ToneOf1000HzRendersAt1000HzOnlyWithCuesOn) {
 
 TEST(CueAudio, ToneEdgesRenderWithoutAliases) {
   // The generator's edges fall between ticks; rendered at their exact times
-  // the square wave has its harmonics and nothing else below 20 kHz.
+  // the square wave has its harmonics and nothing else below 20 kHz. A
+  // plain cue, the fastest tempo tick, and a tone whose harmonics lie near
+  // the output's Nyquist frequency.
+  for (const uint16_t hz : {1000, 4056, 5183}) {
+    SCOPED_TRACE(hz);
+    Harness h;
+    h.m().audio().set_speaker(Speaker::flat);
+    AudioCapture audio(h.host);
+    h.m().pause_ms(7);  // the tone starts between ticks of the output
+    Cue(h.q(), hz, 1200);
+    h.m().audio().finish();
+    const double f0 = double(Machine::kPitClock) / (Machine::kPitClock / hz);
+    const auto spectrum =
+        test::WindowedSpectrum(test::Span(audio.samples, 9600, 48000), 0, test::DeepKaiser);
+    const double fundamental = spectrum[size_t(std::lround(f0))];
+    double worst = 0, worst_hz = 0;
+    for (size_t f = 50; f <= 20000; ++f) {
+      const double harmonic = std::round(double(f) / f0) * f0;
+      if (std::abs(double(f) - harmonic) > 10 && spectrum[f] > worst)
+        worst = spectrum[f], worst_hz = double(f);
+    }
+    EXPECT_LT(test::Db(worst / fundamental), -90.0) << "at " << worst_hz << " Hz";
+  }
+}
+
+// The fundamental of one voice at `increment`, rendered through `speaker`.
+double FundamentalAmplitude(Speaker speaker, uint16_t increment) {
+  Harness h;
+  h.m().audio().set_speaker(speaker);
+  AudioCapture audio(h.host);
+  h.q().sound.Tempo = 4056;
+  MixVoices(h.q(), increment, 0, 0, 0, 0, 24);  // about 1.6 s
+  h.m().audio().finish();
+  const auto spectrum = test::WindowedSpectrum(test::Span(audio.samples, 24000, 48000));
+  const double hz = increment * 60200.0 / 65536;
+  size_t peak = size_t(hz) - 3;
+  for (size_t f = peak; f <= size_t(hz) + 3; ++f)
+    if (spectrum[f] > spectrum[peak]) peak = f;
+  return spectrum[peak];
+}
+
+TEST(SpeakerAudio, ConeRespondsLikeASmallSpeaker) {
+  // The cone against the flat rendering of the same voice, relative to
+  // 1 kHz: the bass mostly gone (second order below 130 Hz), the top
+  // rounded off gently from 4.5 kHz.
+  struct Case {
+    uint16_t increment;  // frequency: increment x 60200 / 65536 Hz
+    double db;
+  };
+  const double reference = FundamentalAmplitude(Speaker::cone, 1089) /  // 1000 Hz
+                           FundamentalAmplitude(Speaker::flat, 1089);
+  for (auto [increment, db] : {Case{54, -16.4},      // 50 Hz
+                               Case{141, -2.8},      // 130 Hz
+                               Case{4899, -2.8},     // 4500 Hz
+                               Case{9798, -7.5}}) {  // 9000 Hz
+    SCOPED_TRACE(increment);
+    const double ratio = FundamentalAmplitude(Speaker::cone, increment) /
+                         FundamentalAmplitude(Speaker::flat, increment);
+    EXPECT_NEAR(test::Db(ratio / reference), db, 0.6);
+  }
+}
+
+TEST(SpeakerAudio, NoSlowSwingAfterAnAccord) {
+  // The demonstration's first traced Accord (its bass at 65 Hz), then
+  // silence: 30 ms later the speaker has come to rest, not still swinging
+  // back from the note's average level.
   Harness h;
   AudioCapture audio(h.host);
-  Cue(h.q(), 1000, 1200);
+  h.q().sound.Tempo = 4056;
+  MixVoices(h.q(), 71, 142, 359, 427, 570, 6);
+  const double end_s = h.m().now_ms() / 1000;
+  h.m().pause_ms(100);
   h.m().audio().finish();
-  const double f0 = double(Machine::kPitClock) / (Machine::kPitClock / 1000);
-  const auto spectrum = test::WindowedSpectrum(test::Span(audio.samples, 4800, 48000));
-  const double fundamental = spectrum[size_t(std::lround(f0))];
-  double worst = 0;
-  for (size_t f = 50; f <= 20000; ++f) {
-    const double harmonic = std::round(double(f) / f0) * f0;
-    if (std::abs(double(f) - harmonic) > 6) worst = std::max(worst, spectrum[f] / fundamental);
-  }
-  EXPECT_LT(test::Db(worst), -60.0);
+  EXPECT_GT(PeakLevel(audio.samples, 0, end_s), 16000);  // about -3 dBFS: the cone's gain
+  EXPECT_LE(PeakLevel(audio.samples, end_s + 0.030, end_s + 0.100), 32);  // -60 dBFS
 }
 
 TEST(Renderer, SameInputSameSamplesAndNoClipping) {
   // Five voices in phase swing the speaker fully: the loudest it gets.
-  auto render = [] {
-    Harness h;
-    AudioCapture audio(h.host);
-    h.q().sound.Tempo = 4056;
-    MixVoices(h.q(), 109, 109, 109, 109, 109, 8);
-    Cue(h.q(), 2000, 30);
-    h.m().pause_ms(50);
-    h.m().audio().finish();
-    return audio.samples;
-  };
-  const auto first = render();
-  EXPECT_EQ(first, render());
-  const int peak = PeakLevel(first, 0, double(first.size()) / kRate);
-  EXPECT_GT(peak, 8000);
-  EXPECT_LT(peak, 24000);
+  for (Speaker speaker : {Speaker::cone, Speaker::flat}) {
+    SCOPED_TRACE(SpeakerName(speaker));
+    auto render = [speaker](uint16_t increment) {
+      Harness h;
+      h.m().audio().set_speaker(speaker);
+      AudioCapture audio(h.host);
+      h.q().sound.Tempo = 4056;
+      MixVoices(h.q(), increment, increment, increment, increment, increment, 8);
+      Cue(h.q(), 2000, 30);
+      h.m().pause_ms(50);
+      h.m().audio().finish();
+      return audio.samples;
+    };
+    const auto first = render(109);
+    EXPECT_EQ(first, render(109));
+    for (uint16_t increment : {68, 109, 215, 1000}) {
+      SCOPED_TRACE(increment);
+      const auto samples = render(increment);
+      const int peak = PeakLevel(samples, 0, double(samples.size()) / kRate);
+      EXPECT_GT(peak, 8000);
+      EXPECT_LT(peak, 30000);  // -0.8 dBFS
+    }
+  }
 }
 
 }  // namespace

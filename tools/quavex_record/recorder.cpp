@@ -168,6 +168,7 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
 
   MachineConfig config;
   config.pass_rate = o.pass_rate;
+  config.speaker = o.speaker;
   config.data_dir = o.dir.c_str();
   config.arg_count = o.cues_off ? 1 : 0;
   config.stop_at_ms = o.until_ms;
