@@ -41,7 +41,21 @@ class AudioRenderer {
     slots_[slot_count_++] = level;
     if (slot_count_ == kSlotChunk) flush_slots();
   }
+  // Slots at the current tick and after it, given as port 0x61 values (the
+  // speaker's level is the data bit).
+  void push_slots(const uint8_t* port61_values, int count) {
+    while (count > 0) {
+      const int n = count < kSlotChunk - slot_count_ ? count : kSlotChunk - slot_count_;
+      uint8_t* out = slots_ + slot_count_;
+      for (int i = 0; i < n; ++i) out[i] = (port61_values[i] >> 1) & 1;
+      slot_count_ += n;
+      port61_values += n;
+      count -= n;
+      if (slot_count_ == kSlotChunk) flush_slots();
+    }
+  }
   void flush_slots();
+  bool tapped() const { return slot_tap_ != nullptr; }
   // Whether anybody takes the samples; a stretch nobody listens to is not rendered.
   bool listened() const;
 

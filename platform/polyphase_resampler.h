@@ -62,6 +62,9 @@ class PolyphaseResampler {
     float lane[kLanes] = {};
     for (int i = 0; i < n; i += kLanes)
       for (int l = 0; l < kLanes; ++l) lane[l] += x[i + l] * h[i + l];
+    return Sum(lane);
+  }
+  static float Sum(const float* lane) {
     return ((lane[0] + lane[4]) + (lane[1] + lane[5])) +
            ((lane[2] + lane[6]) + (lane[3] + lane[7]));
   }

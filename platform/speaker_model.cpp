@@ -22,7 +22,7 @@ const char* SpeakerName(Speaker speaker) { return speaker == Speaker::flat ? "fl
 
 void SpeakerModel::set(Speaker speaker) {
   speaker_ = speaker;
-  dc_in_ = dc_out_ = hp_z1_ = hp_z2_ = lp_in_ = lp_out_ = 0;
+  dc_in_ = dc_out_ = hp_x1_ = hp_x2_ = hp_y1_ = hp_y2_ = lp_in_ = lp_out_ = 0;
   dc_pole_ = std::exp(-2 * std::numbers::pi * kDcBlockerHz / rate_);
   // Bilinear transform with the corners prewarped, so they sit exactly at
   // their frequencies.
@@ -30,7 +30,6 @@ void SpeakerModel::set(Speaker speaker) {
   const double q = std::numbers::sqrt2 / 2;
   const double norm = 1 / (1 + k / q + k * k);
   hp_b0_ = norm;
-  hp_b1_ = -2 * norm;
   hp_a1_ = 2 * (k * k - 1) * norm;
   hp_a2_ = (1 - k / q + k * k) * norm;
   const double w = std::tan(std::numbers::pi * kConeLowPassHz / rate_);
@@ -39,10 +38,10 @@ void SpeakerModel::set(Speaker speaker) {
 }
 
 bool SpeakerModel::settle() {
-  const double states[] = {dc_in_, dc_out_, hp_z1_, hp_z2_, lp_in_, lp_out_};
+  const double states[] = {dc_in_, dc_out_, hp_x1_, hp_x2_, hp_y1_, hp_y2_, lp_in_, lp_out_};
   for (double s : states)
     if (std::abs(s) > kSettled) return false;
-  dc_in_ = dc_out_ = hp_z1_ = hp_z2_ = lp_in_ = lp_out_ = 0;
+  dc_in_ = dc_out_ = hp_x1_ = hp_x2_ = hp_y1_ = hp_y2_ = lp_in_ = lp_out_ = 0;
   return true;
 }
 
@@ -50,7 +49,7 @@ double SpeakerModel::response(double hz) const {
   const std::complex<double> z1 = std::polar(1.0, -2 * std::numbers::pi * hz / rate_);
   std::complex<double> h = (1.0 - z1) / (1.0 - dc_pole_ * z1);
   if (speaker_ == Speaker::cone) {
-    h *= (hp_b0_ + hp_b1_ * z1 + hp_b0_ * z1 * z1) / (1.0 + hp_a1_ * z1 + hp_a2_ * z1 * z1);
+    h *= hp_b0_ * (1.0 - z1) * (1.0 - z1) / (1.0 + hp_a1_ * z1 + hp_a2_ * z1 * z1);
     h *= lp_b_ * (1.0 + z1) / (1.0 + lp_a_ * z1);
   }
   return std::abs(h);

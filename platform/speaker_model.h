@@ -51,20 +51,21 @@ class SpeakerModel {
         x[i] = float(kFlatGain * dc_out);
       }
     } else {
-      double z1 = hp_z1_, z2 = hp_z2_, lp_in = lp_in_, lp_out = lp_out_;
+      double x1 = hp_x1_, x2 = hp_x2_, y1 = hp_y1_, y2 = hp_y2_;
+      double lp_in = lp_in_, lp_out = lp_out_;
       for (int i = 0; i < count; ++i) {
         const double in = x[i];
         dc_out = in - dc_in + dc_pole_ * dc_out;
         dc_in = in;
-        // The high-pass biquad (transposed direct form II), then the low-pass.
-        const double hp = hp_b0_ * dc_out + z1;
-        z1 = hp_b1_ * dc_out - hp_a1_ * hp + z2;
-        z2 = hp_b0_ * dc_out - hp_a2_ * hp;
+        // The high-pass biquad (direct form I: the feedback of the last
+        // output is the last operation), then the low-pass.
+        const double hp = (hp_b0_ * (dc_out - 2 * x1 + x2) - hp_a2_ * y2) - hp_a1_ * y1;
+        x2 = x1, x1 = dc_out, y2 = y1, y1 = hp;
         lp_out = lp_b_ * (hp + lp_in) - lp_a_ * lp_out;
         lp_in = hp;
         x[i] = float(kConeGain * lp_out);
       }
-      hp_z1_ = z1, hp_z2_ = z2, lp_in_ = lp_in, lp_out_ = lp_out;
+      hp_x1_ = x1, hp_x2_ = x2, hp_y1_ = y1, hp_y2_ = y2, lp_in_ = lp_in, lp_out_ = lp_out;
     }
     dc_in_ = dc_in, dc_out_ = dc_out;
   }
@@ -78,7 +79,8 @@ class SpeakerModel {
   Speaker speaker_ = Speaker::cone;
   double rate_;
   double dc_pole_ = 0, dc_in_ = 0, dc_out_ = 0;
-  double hp_b0_ = 0, hp_b1_ = 0, hp_a1_ = 0, hp_a2_ = 0, hp_z1_ = 0, hp_z2_ = 0;
+  double hp_b0_ = 0, hp_a1_ = 0, hp_a2_ = 0;  // b1 = -2 b0, b2 = b0
+  double hp_x1_ = 0, hp_x2_ = 0, hp_y1_ = 0, hp_y2_ = 0;
   double lp_b_ = 0, lp_a_ = 0, lp_in_ = 0, lp_out_ = 0;
 };
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/headless_host.h"
-#include "platform/speaker_model.h"
 
 namespace qx::test {
 
@@ -100,12 +99,14 @@ struct AliasReport {
 
 // Compares one second of rendered audio from `from_s` with the ideal
 // version of the same slot levels: their spectrum below 20 kHz (the slot
-// sequence itself, at 5 R), shaped by the renderer's speaker model.
+// sequence itself, at 5 R), shaped by `response` (the magnitude of what
+// follows the band-limiting, at a frequency in Hz).
 // Bins where the ideal signal is below `clean_db` (relative to its strongest
 // component) are where aliases would show.
-inline AliasReport MeasureAliasFloor(const std::vector<uint8_t>& levels, uint64_t first_tick,
+template <typename Response>
+AliasReport MeasureAliasFloor(const std::vector<uint8_t>& levels, uint64_t first_tick,
                                      uint64_t ticks_per_second, const std::vector<int16_t>& audio,
-                                     double from_s, const SpeakerModel& speaker,
+                                     double from_s, const Response& response,
                                      double clean_db = -80) {
   const uint64_t from_tick = uint64_t(std::llround(from_s * double(ticks_per_second)));
   std::vector<double> slots(ticks_per_second);
@@ -118,7 +119,7 @@ inline AliasReport MeasureAliasFloor(const std::vector<uint8_t>& levels, uint64_
   std::vector<double> expected(20001, 0.0);
   size_t f0 = 50;
   for (size_t f = 50; f <= 20000; ++f) {
-    expected[f] = ideal[f] * speaker.response(double(f));
+    expected[f] = ideal[f] * response(double(f));
     if (expected[f] > expected[f0]) f0 = f;
   }
   AliasReport report;

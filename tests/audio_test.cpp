@@ -120,7 +120,8 @@ TEST(AccordAudio, NoAliasesAboveMinus60Db) {
     MixVoices(q, 1437, 2153, 2874, 4306, 5748, 30);  // about 2 s
     h.m().pause_ms(100);
     h.m().audio().finish();
-    const SpeakerModel flat(Speaker::flat, Machine::kAudioRate);
+    const SpeakerModel model(Speaker::flat, Machine::kAudioRate);
+    const auto flat = [&model](double hz) { return model.response(hz); };
     const auto report = test::MeasureAliasFloor(slots.levels, first_tick, h.m().ticks_per_second(),
                                                 audio.samples, 0.5, flat);
     EXPECT_LT(report.floor_db, -60.0) << "at " << report.floor_hz << " Hz";

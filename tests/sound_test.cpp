@@ -181,6 +181,39 @@ TEST(Mixer, TakesTheTempoAfreshForEachUnit) {
   EXPECT_EQ(slots.levels.size(), 5u * (1000 + 500 + 500));
 }
 
+TEST(Mixer, UnheardTimePassesAsHeardTimeDoes) {
+  // Nobody listening, the loop's time passes at once: the clock and the
+  // port end where slot-by-slot writing leaves them, and a recorder limit
+  // inside the call stops it at the same tick either way.
+  for (const int64_t stop_ms : {-1, 50}) {
+    SCOPED_TRACE(stop_ms);
+    uint64_t ticks[2] = {}, ports[2] = {};
+    for (const bool heard : {false, true}) {
+      SCOPED_TRACE(heard);
+      HeadlessHost host;
+      Log log;
+      MachineConfig config = Config(60200);
+      config.stop_at_ms = stop_ms;
+      Machine machine(config, host, log);
+      Program program(machine, log);
+      test::SlotCapture slots;
+      if (heard) machine.audio().set_slot_tap(&test::SlotCapture::Take, &slots);
+      machine.pause_ms(7);
+      program.q.sound.Tempo = 4056;
+      try {
+        MixVoices(program.q, 1437, 2153, 2874, 4306, 5748, 2);  // 135 ms
+        MixVoices(program.q, 89, 0, 0, 0, 3, 1);
+      } catch (const RecordingLimit&) {
+      }
+      ticks[heard] = machine.now_ticks();
+      ports[heard] = machine.in_port61();
+    }
+    EXPECT_EQ(ticks[0], ticks[1]);
+    EXPECT_EQ(ports[0], ports[1]);
+    EXPECT_EQ(ticks[0], stop_ms < 0 ? 2107 + 5ull * 4056 * 3 : 50ull * 301);
+  }
+}
+
 TEST(Pitch, IncrementTableRisesBySemitones) {
   for (int i = 1; i < 95; ++i) {
     const double ratio = double(IncrementTable[i]) / IncrementTable[i - 1];
