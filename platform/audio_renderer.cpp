@@ -71,12 +71,12 @@ struct AudioRenderer::Design {
 // Everything that changes while sound is rendered, in one copyable piece:
 // finish() renders its look-ahead on a copy.
 struct AudioRenderer::State {
-  State(const Design& d, AudioRenderer& out, Speaker speaker)
+  State(const Design& d, AudioRenderer& out, Speaker model)
       : design(&d),
         renderer(&out),
         codes(size_t(kCodeChunk + d.decimator.groups_under_filter()), 0),
         inputs(size_t(input_capacity(d) + d.resampler.stride()), 0.0f),
-        speaker(speaker, kOutputRate) {}
+        speaker(model, kOutputRate) {}
 
   static int input_capacity(const Design& d) {
     return 2 * kInputChunk + 2 * d.resampler.stride() + AudioRenderer::kSlotChunk;

@@ -169,7 +169,7 @@ TEST(CueAudio, ToneEdgesRenderWithoutAliases) {
   // the square wave has its harmonics and nothing else below 20 kHz. A
   // plain cue, the fastest tempo tick, and a tone whose harmonics lie near
   // the output's Nyquist frequency.
-  for (const uint16_t hz : {1000, 4056, 5183}) {
+  for (const uint16_t hz : {uint16_t{1000}, uint16_t{4056}, uint16_t{5183}}) {
     SCOPED_TRACE(hz);
     Harness h;
     h.m().audio().set_speaker(Speaker::flat);
@@ -260,7 +260,7 @@ TEST(Renderer, SameInputSameSamplesAndNoClipping) {
     };
     const auto first = render(109);
     EXPECT_EQ(first, render(109));
-    for (uint16_t increment : {68, 109, 215, 1000}) {
+    for (const uint16_t increment : {uint16_t{68}, uint16_t{109}, uint16_t{215}, uint16_t{1000}}) {
       SCOPED_TRACE(increment);
       const auto samples = render(increment);
       const int peak = PeakLevel(samples, 0, double(samples.size()) / kRate);

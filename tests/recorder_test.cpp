@@ -379,6 +379,14 @@ TEST(Recorder, WavIsAllTheAudioAt48kHzMono16Bit) {
   // Every sample from the start up to the stop, give or take the resampler's delay.
   const double seconds = (b.size() - 44) / 2 / 48000.0;
   EXPECT_NEAR(seconds, r.state["virtual_ms"].get<double>() / 1000.0, 0.1);
+  // The flat rendering of the same run: as long, and sounding otherwise.
+  o.speaker = Speaker::flat;
+  o.wav_file = dir / "flat.wav";
+  Record(o);
+  std::ifstream flat_in(o.wav_file, std::ios::binary);
+  const std::vector<uint8_t> flat((std::istreambuf_iterator<char>(flat_in)), {});
+  EXPECT_EQ(flat.size(), b.size());
+  EXPECT_NE(flat, b);
 }
 
 TEST(Recorder, LogLinesCarryTimeAndEventInOrder) {
@@ -441,7 +449,8 @@ TEST(RecorderOptions, ParsesEveryOption) {
                           "1500.5:30",     "--press-key", "9000:1",     "--hold",   "56",
                           "--cues-off",    "--pass-rate", "30000",      "--state",  "s.json",
                           "--screenshot",  "a.png",       "--pages",    "p",        "--wav",
-                          "a.wav",         "--frames",    "f",          "--log",    "l.jsonl"};
+                          "a.wav",         "--frames",    "f",          "--log",    "l.jsonl",
+                          "--speaker",     "flat"};
     ASSERT_EQ(ParseRecordOptions(int(std::size(argv)), argv, o), -1);
     EXPECT_EQ(o.dir, QX_DATA_DIR);
     EXPECT_EQ(o.rounds, 3);
@@ -461,6 +470,7 @@ TEST(RecorderOptions, ParsesEveryOption) {
     EXPECT_EQ(o.wav_file, "a.wav");
     EXPECT_EQ(o.frames_dir, "f");
     EXPECT_EQ(o.log_file, "l.jsonl");
+    EXPECT_EQ(o.speaker, Speaker::flat);
   }
   // As many keys as the host can hold are taken; one more is refused, not dropped.
   for (int presses : {32, 33}) {
@@ -523,6 +533,7 @@ TEST(RecorderCommand, OptionErrorsAreOneLineInPlainWordsWithStatus2) {
       {"--until-ms 1e3", "--until-ms needs a whole number of milliseconds from 0 up, not '1e3'"},
       {"--pass-rate 0", "--pass-rate needs a whole number from 1000 to 10000000, not '0'"},
       {"--hold 0", "--hold needs a scan code from 1 to 127, not '0'"},
+      {"--speaker tin", "--speaker needs cone or flat, not 'tin'"},
       {"--press-key 12",
        "--press-key needs T:SCAN, a time in ms from 0 up and a scan code from 1 to 127, not '12'"},
       {"--press-key 5:300",

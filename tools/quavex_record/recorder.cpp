@@ -64,7 +64,8 @@ void OnFrame(void* context, const uint8_t* indices, const uint8_t* palette16, ui
   std::snprintf(comment, sizeof comment, "display frame %llu at %.3f ms",
                 static_cast<unsigned long long>(frame),
                 double(frame) * 1000.0 / Machine::kFramesPerSecond);
-  if (!WriteIndexedPng(path, indices, kScreenHeight, palette16, comment)) s.frame_failed = true;
+  if (!WriteIndexedPng(path, indices, kScreenHeight, palette16, comment, PngEffort::fast))
+    s.frame_failed = true;
 }
 
 void OnAudio(void* context, const int16_t* samples, size_t count) {
