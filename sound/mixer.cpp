@@ -11,7 +11,7 @@ constexpr uint8_t kSpeakerHigh = 0x4A;  // data bit 1 set, gate off
 
 // The port value for an accumulator: its top bit becomes data bit 1.
 inline uint8_t SpeakerValue(uint16_t accumulator) {
-  return uint8_t(kSpeakerLow | ((accumulator >> 14) & 2));
+  return uint8_t(kSpeakerLow | ((accumulator >> 14) & (kSpeakerHigh ^ kSpeakerLow)));
 }
 
 // Upper SpeedCount of classes 1..12; anything above the last is class 13.

@@ -13,6 +13,7 @@
 #include <numeric>
 #include <vector>
 
+#include "platform/fir_design.h"
 #include "platform/host.h"
 
 namespace qx::bench {
@@ -32,15 +33,6 @@ constexpr double kStopAttenuationDb = 100.0;
 constexpr int kMaxPhases = 4096;
 constexpr size_t kMaxTableFloats = size_t(1) << 22;
 
-double BesselI0(double x) {
-  double sum = 1, term = 1;
-  for (int k = 1; k < 64; ++k) {
-    term *= (x / (2 * k)) * (x / (2 * k));
-    sum += term;
-    if (term < sum * 1e-17) break;
-  }
-  return sum;
-}
 }  // namespace
 
 struct LegacyAudioRenderer::Impl {
