@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bit_decimator.h"
+#include "platform/floor_div.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/polyphase_resampler.h"
@@ -40,7 +41,6 @@ constexpr int kInputChunk = 4096;  // resampler inputs between compactions
 constexpr int kOutputChunk = 2048;
 constexpr int64_t kLongAgo = INT64_MIN / 4;
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - int64_t(a % b != 0 && (a < 0) != (b < 0)); }
 }  // namespace
 
 struct AudioRenderer::Design {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/floor_div.h"
 #include "platform/gfx_raster.h"
 #include "platform/machine.h"
 
@@ -11,10 +12,6 @@ namespace {
 
 // More vertices than any picture of the program needs; the rest are ignored.
 constexpr int kMaxPolygonPoints = 256;
-
-int64_t FloorDiv(int64_t num, int64_t den) {  // den > 0
-  return num >= 0 ? num / den : -((-num + den - 1) / den);
-}
 
 // Pixels of one flood fill already taken (so that a patterned fill, whose
 // pixels may keep or take any colour, is never visited twice).

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "platform/fir_design.h"
+#include "platform/floor_div.h"
 
 namespace qx {
 
@@ -16,7 +17,6 @@ constexpr uint64_t kMaxExactPhases = 1024;
 // the stop band.
 constexpr int kTablePhases = 512;
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - int64_t(a % b != 0 && (a < 0) != (b < 0)); }
 }  // namespace
 
 PolyphaseResampler::PolyphaseResampler(uint64_t ticks_per_second, int ticks_per_sample,

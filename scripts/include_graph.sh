@@ -5,7 +5,7 @@
 # layering is broken:
 #   platform/ includes no other folder (the emulated PC knows no program);
 #   core/ includes only platform/ (the bottom of the program);
-#   nothing but shell/, tools/ and tests/ includes shell/ (the top).
+#   nothing but shell/, tools/, tests/ and bench/ includes shell/ (the top).
 # Usage: scripts/include_graph.sh [SOURCE_DIR]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -35,7 +35,7 @@ while read -r from to _; do
   [[ -n $from ]] || continue
   [[ $from == platform ]] && broken "platform/ includes $to/"
   [[ $from == core && $to != platform ]] && broken "core/ includes $to/"
-  if [[ $to == shell && $from != tools && $from != tests ]]; then
+  if [[ $to == shell && $from != tools && $from != tests && $from != bench ]]; then
     broken "$from/ includes shell/"
   fi
 done <<<"$edges"
