@@ -198,7 +198,7 @@ class Machine {
   int fill_pattern_ = 1;
   uint8_t fill_colour_ = 15;
   uint8_t palette_[16] = {};
-  uint16_t split_line_ = 349;
+  uint16_t split_line_ = kScreenHeight - 1;
   uint8_t pages_[2][kPagePixels] = {};
   // Two pictures: the one last handed to the host and the one composed now;
   // they swap roles when the new one differs.

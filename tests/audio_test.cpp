@@ -8,6 +8,7 @@
 #include "platform/audio_renderer.h"
 #include "score/score_model.h"
 #include "shell/program.h"
+#include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"
 #include "tests/audio_analysis.h"

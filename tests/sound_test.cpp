@@ -12,8 +12,10 @@
 #include "platform/machine.h"
 #include "screen/messages.h"
 #include "shell/program.h"
+#include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"
+#include "sound/tempo_dialog.h"
 #include "tests/audio_analysis.h"
 
 namespace qx {
