@@ -8,7 +8,7 @@
 #include "sound/mixer.h"
 #include "sound/sound_state.h"
 #include "tests/audio_analysis.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ struct Counter {
 };
 
 void Throughput(int pass_rate) {
-  qx::test::Harness h(QX_DATA_DIR, pass_rate);
+  qx::test::ProgramRig h(qx::test::RigStart::Fresh, {.pass_rate = pass_rate});
   Counter counter;
   h.host.on_audio(&Counter::Take, &counter);
   h.q().sound.Tempo = 4056;
@@ -36,7 +36,7 @@ void Throughput(int pass_rate) {
 }
 
 void AliasFloor(int pass_rate) {
-  qx::test::Harness h(QX_DATA_DIR, pass_rate);
+  qx::test::ProgramRig h(qx::test::RigStart::Fresh, {.pass_rate = pass_rate});
   qx::test::AudioCapture audio(h.host);
   qx::test::SlotCapture slots;
   h.m().audio().set_slot_tap(&qx::test::SlotCapture::Take, &slots);

@@ -12,13 +12,13 @@
 #include "sound/mixer.h"
 #include "sound/pitch.h"
 #include "tests/audio_analysis.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
 
 using test::AudioCapture;
-using test::Harness;
+using test::ProgramRig;
 
 constexpr double kRate = 48000;
 
@@ -48,7 +48,7 @@ void SetUpPitches(Quavex& q, uint16_t transposition) {
 TEST(AccordAudio, OneVoiceA4SoundsAt440ForItsLength) {
   for (int code : {1, 6, 10}) {
     SCOPED_TRACE(code);
-    Harness h;
+    ProgramRig h;
     AudioCapture audio(h.host);
     Quavex& q = h.q();
     SetUpPitches(q, 4);
@@ -79,7 +79,7 @@ TEST(AccordAudio, OneVoiceA4SoundsAt440ForItsLength) {
 }
 
 TEST(AccordAudio, FiveVoicesEachSoundAtTheirPitch) {
-  Harness h;
+  ProgramRig h;
   AudioCapture audio(h.host);
   Quavex& q = h.q();
   SetUpPitches(q, 4);
@@ -109,7 +109,7 @@ TEST(AccordAudio, NoAliasesAboveMinus60Db) {
   // output times repeat every few ticks, and one whose never quite do.
   for (int pass_rate : {60200, 60199}) {
     SCOPED_TRACE(pass_rate);
-    Harness h(QX_DATA_DIR, pass_rate);
+    ProgramRig h(test::RigStart::Fresh, {.pass_rate = pass_rate});
     AudioCapture audio(h.host);
     test::SlotCapture slots;
     h.m().audio().set_slot_tap(&test::SlotCapture::Take, &slots);
@@ -136,7 +136,7 @@ TEST(CueAudio, ToneOf1000HzRendersAt1000HzOnlyWithCuesOn) {
   for (auto [cues, pass_rate] : {Case{true, 60200}, Case{false, 60200}, Case{true, 5000}}) {
     SCOPED_TRACE(pass_rate);
     SCOPED_TRACE(cues);
-    Harness h(QX_DATA_DIR, pass_rate);
+    ProgramRig h(test::RigStart::Fresh, {.pass_rate = pass_rate});
     AudioCapture audio(h.host);
     h.q().sound.SoundCues = cues;
     h.m().pause_ms(20);
@@ -156,7 +156,7 @@ TEST(CueAudio, ToneOf1000HzRendersAt1000HzOnlyWithCuesOn) {
 TEST(CueAudio, ToneEdgesRenderWithoutAliases) {
   // The generator's edges fall between ticks; rendered at their exact times
   // the square wave has its harmonics and nothing else below 20 kHz.
-  Harness h;
+  ProgramRig h;
   AudioCapture audio(h.host);
   Cue(h.q(), 1000, 1200);
   h.m().audio().finish();
@@ -174,7 +174,7 @@ TEST(CueAudio, ToneEdgesRenderWithoutAliases) {
 TEST(Renderer, SameInputSameSamplesAndNoClipping) {
   // Five voices in phase swing the speaker fully: the loudest it gets.
   auto render = [] {
-    Harness h;
+    ProgramRig h;
     AudioCapture audio(h.host);
     h.q().sound.Tempo = 4056;
     MixVoices(h.q(), 109, 109, 109, 109, 109, 8);

@@ -10,7 +10,7 @@
 
 #include "files/block_file.h"
 #include "files/help_file.h"
-#include "tests/support/files_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace qx::test {
 namespace {
@@ -122,11 +122,11 @@ TEST(BlockFileData, GaudeamusIsAWholeFiveVoiceBlock) {
 // Runs a generator on a source text; its exit status and its output.
 int Generate(const char* tool, const std::string& source, Bytes* output = nullptr) {
   TempDir dir;
-  { std::ofstream(dir.file("in.txt"), std::ios::binary) << source; }
-  const std::string command = std::string(QX_BINARY_DIR) + "/" + tool + " " + dir.file("out") +
-                              " " + dir.file("in.txt") + " 2>/dev/null";
+  { std::ofstream(dir / "in.txt", std::ios::binary) << source; }
+  const std::string command = std::string(QX_BINARY_DIR) + "/" + tool + " " + dir / "out" + " " +
+                              dir / "in.txt" + " 2>/dev/null";
   const int status = std::system(command.c_str());
-  if (output) *output = ReadAll(dir.file("out"));
+  if (output) *output = ReadAll(dir / "out");
   return status;
 }
 

@@ -9,7 +9,7 @@
 
 #include "shell/program.h"
 #include "tests/support/demo_run.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 #include "tools/quavex_record/recorder.h"
 
 namespace qx {
@@ -20,7 +20,7 @@ using test::BlockCells;
 using test::BlockEmpty;
 using test::DemoIn;
 using test::Events;
-using test::ScratchDir;
+using test::TempDir;
 
 const std::string kData = QX_DATA_DIR;
 
@@ -73,9 +73,9 @@ TEST(DemoEndToEnd, ThreeRoundsInARowLoadTheBlockFileIntoTheBlockEachRoundEndsIn)
 }
 
 TEST(DemoEndToEnd, WithoutTheBlockFileTheRoundEmptiesTheBlockAndGoesOn) {
-  ScratchDir only_help;
+  TempDir only_help;
   only_help.copy_in(kData + "/qvx.hlp", "qvx.hlp");
-  ScratchDir nothing;
+  TempDir nothing;
   struct Case {
     const char* what;
     std::string dir;
@@ -109,7 +109,7 @@ TEST(DemoEndToEnd, WithoutTheBlockFileTheRoundEmptiesTheBlockAndGoesOn) {
 
 // Runs the program on a harness until it ends by itself.
 struct EndedRun {
-  test::Harness h;
+  test::ProgramRig h;
   int exit_code = -1;
   void run() { exit_code = RunProgram(h.q()); }
   bool frame_all_colour_0() {
@@ -171,10 +171,10 @@ TEST(DemoEndToEnd, TheExitItemOfTheMenuEndsTheProgramInOrder) {
 }
 
 TEST(DemoEndToEnd, AWholeRoundWritesNoFileAndTheRecorderOnlyWhereAsked) {
-  ScratchDir data;
+  TempDir data;
   data.copy_in(kData + "/qvx.hlp", "qvx.hlp");
   data.copy_in(kData + "/gaudeamu.snd", "gaudeamu.snd");
-  ScratchDir out;
+  TempDir out;
   const auto before = test::Snapshot(data.path);
 
   RecordOptions o = DemoIn(data.path);
@@ -198,9 +198,9 @@ TEST(DemoEndToEnd, AWholeRoundWritesNoFileAndTheRecorderOnlyWhereAsked) {
 }
 
 TEST(DemoEndToEnd, TheSameRoundTwiceIsTheSameBitForBit) {
-  ScratchDir first, second;
+  TempDir first, second;
   std::vector<RecordResult> runs;
-  for (const ScratchDir* out : {&first, &second}) {
+  for (const TempDir* out : {&first, &second}) {
     RecordOptions o = DemoIn(kData);
     o.wav_file = *out / "demo.wav";
     o.screenshot_file = *out / "end.png";

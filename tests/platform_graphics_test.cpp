@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/font8x8.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
@@ -40,7 +40,7 @@ struct Graphics : ::testing::Test {
     m().compose_frame(out.data());
     return out;
   }
-  test::Harness h;
+  test::ProgramRig h;
 };
 
 // ---- mode, palette, frame ---------------------------------------------

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "shell/demo_script.h"
+#include "tests/support/temp_dir.h"
 #include "tools/quavex_record/png_writer.h"
 #include "tools/quavex_record/recorder_sink.h"
 
@@ -36,15 +37,7 @@ RecordOptions Demo() {
 }
 
 // A fresh directory for one test's files.
-struct TempDir {
-  TempDir() {
-    char name[] = "/tmp/qx_recorder_XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string operator/(const std::string& file) const { return path + "/" + file; }
-  std::string path;
-};
+using test::TempDir;
 
 struct Png {
   bool ok = false;

@@ -13,7 +13,7 @@
 #include "platform/font8x8.h"
 #include "score/score_model.h"
 #include "screen/images.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
@@ -63,7 +63,7 @@ class ScoreView : public ::testing::Test {
   }
 
   std::vector<uint8_t> Page(int page) const {
-    const uint8_t* data = h.machine->page_data(page);
+    const uint8_t* data = h.m().page_data(page);
     return std::vector<uint8_t>(data, data + kPagePixels);
   }
 
@@ -75,7 +75,7 @@ class ScoreView : public ::testing::Test {
     return rows;
   }
 
-  test::Harness h;
+  test::ProgramRig h;
 };
 
 TEST_F(ScoreView, RestsByDurationWithTheirDots) {
