@@ -113,8 +113,13 @@ namespace {
 // Eight lanes so the compiler vectorises the sum without reordering it: the
 // wide and the plain build add in the same order and give the same samples
 // (no fused multiply-add, which would round differently).
-__attribute__((target_clones("avx2", "default"), optimize("tree-vectorize"))) float Dot(
-    const float* x, const float* h, int n) {
+// (clang vectorises at -O2 by itself and knows no optimize attribute.)
+#if defined(__clang__)
+#define QX_VECTORISED __attribute__((target_clones("avx2", "default")))
+#else
+#define QX_VECTORISED __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize")))
+#endif
+QX_VECTORISED float Dot(const float* x, const float* h, int n) {
   float lane[8] = {};
   int i = 0;
   for (; i + 8 <= n; i += 8)

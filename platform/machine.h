@@ -50,7 +50,7 @@ class Machine {
   uint64_t now_ticks() const { return ticks_; }
   double now_ms() const;
   int pass_rate() const { return config_.pass_rate; }
-  uint64_t ticks_per_second() const { return 5ull * config_.pass_rate; }
+  uint64_t ticks_per_second() const { return 5ull * uint64_t(config_.pass_rate); }  // R > 0
   void pause_ms(uint32_t ms);                  // the platform's delay
   void wait_retrace();                         // to the start of the next 70 Hz frame
   uint64_t frame_ticks(uint64_t frame) const;  // start tick of frame n

@@ -159,8 +159,9 @@ uint8_t EgaColour(const Quavex& q, int index) {
   uint8_t value = 0;
   for (int c = 0; c < 3; ++c) {
     const uint8_t level = q.screen.WorkingPalette[index & 15][c];
-    if (level > 1) value += kWeights[c];
-    if (level & 1) value += 8 * kWeights[c];
+    // At most 7 + 56: the six bits of a palette register.
+    if (level > 1) value = uint8_t(value + kWeights[c]);
+    if (level & 1) value = uint8_t(value + 8 * kWeights[c]);
   }
   return value;
 }

@@ -127,7 +127,7 @@ TEST(CopyAccord, StillCursorAtTheSourceAndACleanScreenAfter) {
                                int column) {
     for (int yy = y - 1; yy <= y + 12; ++yy)
       for (int x = AccordX(column) - 24; x <= AccordX(column) + 24; ++x)
-        if (a[yy * kScreenWidth + x] != b[yy * kScreenWidth + x]) return false;
+        if (a[size_t(yy * kScreenWidth + x)] != b[size_t(yy * kScreenWidth + x)]) return false;
     return true;
   };
   auto staves_equal = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

@@ -35,7 +35,7 @@ const std::vector<std::vector<int>> kFirstFourAccords = {{4, 16, 32, 35, 40, 7},
 
 std::vector<int> Column(const std::vector<int>& cells, int column) {
   std::vector<int> out;
-  for (int row = 0; row < 6; ++row) out.push_back(cells[row * 24 + column - 1]);
+  for (int row = 0; row < kRows; ++row) out.push_back(cells[size_t(row * kColumns + column - 1)]);
   return out;
 }
 
@@ -63,7 +63,8 @@ TEST(DemoEndToEnd, ThreeRoundsInARowLoadTheBlockFileIntoTheBlockEachRoundEndsIn)
     for (int b = 1; b < rounds; ++b) {
       const std::vector<int> cells = BlockCells(s, b);
       for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(Column(cells, k), kFirstFourAccords[k - 1]) << "block " << b << " column " << k;
+        EXPECT_EQ(Column(cells, k), kFirstFourAccords[size_t(k - 1)])
+            << "block " << b << " column " << k;
       for (int k = 5; k <= 24; ++k)
         EXPECT_EQ(Column(cells, k), Column(gaudeamus, k)) << "block " << b << " column " << k;
     }

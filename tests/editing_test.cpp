@@ -340,7 +340,7 @@ TEST(PageKeys, JumpToTheOuterNotesOfTheAccord) {
     q.screen.Cursor.x = 0;
     r.set_accord(1, 9, c.duration, {});
     for (size_t v = 0; v < c.pitches.size(); ++v)
-      q.score.pitch(static_cast<int>(v) + 1, 9) = c.pitches[v];
+      q.score.pitch(static_cast<int>(v) + 1, 9) = uint8_t(c.pitches[v]);
     c.up ? PgUpKey(q) : PgDnKey(q);
     EXPECT_EQ(q.score.PitchCursor, c.to) << (c.up ? "PgUp from " : "PgDn from ") << c.cursor;
     if (c.duration != 0) {
@@ -527,7 +527,7 @@ TEST(RedrawEconomy, NoteEntryAndDeletionStayInTheirStrips) {
     for (int y = 40; y <= 205; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) {
         if (x >= 25 * 11 && x <= 25 * 13 + 28) continue;
-        ASSERT_EQ(before[y * kScreenWidth + x], after[y * kScreenWidth + x])
+        ASSERT_EQ(before[size_t(y * kScreenWidth + x)], after[size_t(y * kScreenWidth + x)])
             << (entry ? "entry" : "deletion") << " changed (" << x << ", " << y << ")";
       }
     }

@@ -52,7 +52,8 @@ TEST(WriteText, OpaqueCellsReplaceWhatEverTheCellsHeld) {
     for (int y = 0; y < 350; ++y)
       for (int x = 0; x < 640; ++x) {
         const bool inside = y >= 20 && y < 28 && x >= 32 && x < 56;
-        if (!inside && page[y * 640 + x] != before[y * 640 + x]) ++changed_outside;
+        const size_t at = size_t(y * kScreenWidth + x);
+        if (!inside && page[at] != before[at]) ++changed_outside;
       }
     EXPECT_EQ(changed_outside, 0);
   }
@@ -154,7 +155,7 @@ TEST(ShowMessage, EmptyRangeWholeRangeAndEdgeLengths) {
     ShowMessage(h.q(), c.text.c_str(), c.from, c.to);
     const int n = int(c.text.size());
     for (int i = 1; i <= n; ++i) {
-      const uint8_t ch = uint8_t(c.text[i - 1]);
+      const uint8_t ch = uint8_t(c.text[size_t(i - 1)]);
       const bool lit = c.from <= i && i < c.to;
       const uint8_t fg = lit || InEmphasisSet(ch) ? 13 : 10;
       const uint8_t bg = lit ? 10 : 1;

@@ -110,7 +110,7 @@ TEST_F(Graphics, WithVisualPageZeroBothPartsShowPageZero) {
   fill_page(0, 3);
   NumberLines(m(), 1, 100);
   m().set_visual_page(0);
-  for (uint16_t split : {0, 100, 349}) {
+  for (uint16_t split : {uint16_t(0), uint16_t(100), uint16_t(349)}) {
     m().set_line_compare(split);
     for (uint8_t v : frame()) ASSERT_EQ(v, 3) << split;
   }
@@ -232,7 +232,8 @@ TEST_F(Graphics, ClippedLinesKeepThePixelsOfTheWholeLine) {
   fill_page(1, 0);
   m().line(-37 + 100, 10, 60 + 100, 41);
   for (int y = 0; y < H; ++y)
-    for (int x = 0; x <= 60; ++x) ASSERT_EQ(clipped[size_t(y) * W + x], at(x + 100, y)) << x;
+    for (int x = 0; x <= 60; ++x)
+      ASSERT_EQ(clipped[size_t(y) * W + size_t(x)], at(x + 100, y)) << x;
   // Lines far outside cost nothing and draw only what is on the screen.
   fill_page(1, 0);
   m().line(-1000000, -1000000, 1000000, 1000000);
@@ -496,7 +497,7 @@ TEST_F(Graphics, SavedImageRestoresTheRectangleWhereItWasTaken) {
   m().bar(15, 35, 35, 55);
   m().put_image(20, 40, saved, PutMode::Copy);
   for (int y = 40; y <= 50; ++y)
-    for (int x = 20; x <= 30; ++x) ASSERT_EQ(at(x, y), before[size_t(y) * W + x]);
+    for (int x = 20; x <= 30; ++x) ASSERT_EQ(at(x, y), before[size_t(y) * W + size_t(x)]);
   EXPECT_EQ(at(19, 40), 2);
 }
 
@@ -578,7 +579,7 @@ TEST_F(Graphics, TitleLikePictureComposesToTheExpectedPixels) {
   m().bar(0, 0, W - 1, H - 1);
   m().set_line_compare(300);
   const std::vector<uint8_t> f = frame();
-  auto shown = [&](int x, int y) { return int(f[size_t(y) * W + x]); };
+  auto shown = [&](int x, int y) { return int(f[size_t(y) * W + size_t(x)]); };
   EXPECT_EQ(shown(5, 0), 1);      // line fill, first pair of rows
   EXPECT_EQ(shown(5, 2), 0);      // second pair
   EXPECT_EQ(shown(320, 100), 2);  // polygon inside

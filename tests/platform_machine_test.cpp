@@ -54,7 +54,7 @@ TEST(MachineClock, ManyShortPausesEqualOneLongPauseForAnyPassRate) {
     for (int i = 0; i < 1000; ++i) short_steps.m->pause_ms(1);
     one_step.m->pause_ms(1000);
     EXPECT_EQ(short_steps.m->now_ticks(), one_step.m->now_ticks());
-    EXPECT_EQ(one_step.m->now_ticks(), 5ull * rate);
+    EXPECT_EQ(one_step.m->now_ticks(), 5ull * uint64_t(rate));
     for (int i = 0; i < 7; ++i) short_steps.m->pause_ms(3);
     one_step.m->pause_ms(21);
     EXPECT_EQ(short_steps.m->now_ticks(), one_step.m->now_ticks());
@@ -351,7 +351,8 @@ class MachineFiles : public ::testing::Test {
     std::string text;
     char buffer[3];
     long got;
-    while ((got = rig->m->read_file(handle, buffer, sizeof buffer)) > 0) text.append(buffer, got);
+    while ((got = rig->m->read_file(handle, buffer, sizeof buffer)) > 0)
+      text.append(buffer, size_t(got));
     EXPECT_EQ(got, 0);
     rig->m->close_file(handle);
     return text;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/machine.h"
 #include "shell/demo_script.h"
 #include "tests/support/temp_dir.h"
 #include "tools/quavex_record/png_writer.h"
@@ -96,9 +97,9 @@ TEST(Recorder, KeysLimitStopsBeforeTheNextByteOverTheWrap) {
       if (e["event"] == "key") keys.push_back(e);
     }
     ASSERT_EQ(int64_t(keys.size()), n);
-    for (int64_t i = 0; i < n; ++i) {
-      ASSERT_EQ(keys[i]["position"], i % 798) << i;
-      ASSERT_EQ(keys[i]["code"], DemoScript[i % 798]) << i;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      ASSERT_EQ(keys[i]["position"], i % kDemoScriptLength) << i;
+      ASSERT_EQ(keys[i]["code"], DemoScript[i % kDemoScriptLength]) << i;
     }
   }
 }
@@ -293,7 +294,7 @@ TEST(Recorder, PicturesAreIndexedPngsInThePaletteOfTheRegisters) {
     EXPECT_EQ(png.bit_depth, 8);
     EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
     ASSERT_EQ(png.palette.size(), 16u);
-    for (int i = 0; i < 16; ++i) {
+    for (size_t i = 0; i < 16; ++i) {
       uint8_t rgb[3];
       EgaToRgb(uint8_t(r.state["palette_registers"][i].get<int>()), rgb);
       EXPECT_EQ(png.palette[i].red, rgb[0]) << path << " colour " << i;
@@ -344,9 +345,9 @@ TEST(Recorder, EgaRegisterValuesBecomeTwoThirdsAndOneThirdChannels) {
   }
 }
 
-uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, size_t bytes) {
   uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + i];
+  for (size_t i = bytes; i-- > 0;) v = v << 8 | b[at + i];
   return v;
 }
 
@@ -370,7 +371,7 @@ TEST(Recorder, WavIsAllTheAudioAt48kHzMono16Bit) {
   EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
   EXPECT_EQ(Le(b, 40, 4), b.size() - 44);
   // Every sample from the start up to the stop, give or take the resampler's delay.
-  const double seconds = (b.size() - 44) / 2 / 48000.0;
+  const double seconds = double(b.size() - 44) / 2 / Machine::kAudioRate;
   EXPECT_NEAR(seconds, r.state["virtual_ms"].get<double>() / 1000.0, 0.1);
 }
 

@@ -185,8 +185,8 @@ TEST_P(BadHelpFile, RunsTheRoundOrEndsInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadHelpFile, testing::ValuesIn(HelpCases()),
-                         [](const testing::TestParamInfo<HelpCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<HelpCase>& param) {
+                           return std::string(param.param.name);
                          });
 
 enum class BlockAfter {
@@ -301,8 +301,8 @@ TEST_P(BadBlockFile, RunsTheRoundAndLeavesTheBlockAsTheFileAllows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadBlockFile, testing::ValuesIn(BlockCases()),
-                         [](const testing::TestParamInfo<BlockCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<BlockCase>& param) {
+                           return std::string(param.param.name);
                          });
 
 }  // namespace

@@ -38,7 +38,7 @@ void MarkBytes(test::ProgramRig& h, int page) {
 std::vector<bool> CopiedBytes(test::ProgramRig& h, int to_page) {
   const uint8_t* p = h.m().page_data(to_page);
   std::vector<bool> copied(Machine::kPageBytes);
-  for (int b = 0; b < Machine::kPageBytes; ++b) copied[b] = p[b * 8] != 0;
+  for (size_t b = 0; b < copied.size(); ++b) copied[b] = p[b * 8] != 0;
   return copied;
 }
 
@@ -64,7 +64,7 @@ TEST(DisplayLayer, CopySpanCopiesTheLinearSpanBetweenTheCorners) {
     EXPECT_EQ(h.m().line_compare(), 349);
     const std::vector<bool> copied = CopiedBytes(h, 1 - from);
     for (int b = 0; b < Machine::kPageBytes; ++b)
-      ASSERT_EQ(copied[b], b >= c.first && b < c.first + c.count)
+      ASSERT_EQ(copied[size_t(b)], b >= c.first && b < c.first + c.count)
           << "span (" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ") byte " << b;
     // Copied bytes hold the source's pixels, all eight of them.
     const uint8_t* src = h.m().page_data(from);
@@ -501,7 +501,7 @@ TEST(Startup, SlideInRaisesTheWorkingScreenFromTheBottomEdge) {
 TEST(Startup, PaletteFromTheHelpFileHeaderOrBuiltIn) {
   const std::vector<uint8_t> threes(60, 3);
   std::vector<uint8_t> ramp(48);
-  for (int i = 0; i < 48; ++i) ramp[i] = uint8_t(i % 4);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i % 4);
   struct Case {
     const std::vector<uint8_t>* header;
     bool read_only;

@@ -501,7 +501,7 @@ TEST(MainLoop, LowerCaseTOpensTheTempoDialog) {
 }
 
 TEST(MainLoop, AltPlaysTheCurrentAccordWithAllVoices) {
-  for (uint8_t duration : {0, 6}) {
+  for (uint8_t duration : {uint8_t(0), uint8_t(6)}) {
     ProgramRig r;
     r.enter_graphics();
     r.play({56, 'x'});

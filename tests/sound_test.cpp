@@ -109,12 +109,13 @@ TEST(Mixer, EachPassWritesVoices54231) {
     SCOPED_TRACE(v);
     ProgramRig r(RigStart::OnScreen);
     Increments i{};
-    i[v - 1] = 32768;
+    i[size_t(v - 1)] = 32768;
     const auto levels = Slots(r, i, 3, 2);
     ASSERT_EQ(levels.size(), 30u);
     for (int pass = 0; pass < 6; ++pass)
       for (int slot = 0; slot < 5; ++slot)
-        EXPECT_EQ(levels[5 * pass + slot], slot == slot_of_voice[v] && pass % 2 == 0 ? 1 : 0)
+        EXPECT_EQ(levels[size_t(5 * pass + slot)],
+                  slot == slot_of_voice[v] && pass % 2 == 0 ? 1 : 0)
             << "pass " << pass << " slot " << slot;
   }
 }
@@ -204,7 +205,7 @@ TEST(Playback, PlayAccordPassesEachVoiceAndTheLengthOfItsDuration) {
     PrepareWorkIncrementTable(r.q());
     r.q().sound.Tempo = 300;
     r.q().score.CurrentBlock = 2;
-    for (int v = 1; v <= kVoices; ++v) r.q().score.pitch(v, 24) = c.positions[v - 1];
+    for (int v = 1; v <= kVoices; ++v) r.q().score.pitch(v, 24) = c.positions[size_t(v - 1)];
     r.q().score.duration(24) = c.code;
     const uint64_t start = r.m().now_ticks();
     PlayAccord(r.q(), 24);

@@ -30,7 +30,7 @@ std::vector<int> BlockFileCells(const std::string& path) {
 
 std::vector<int> BlockCells(const json& state, int block) {
   std::vector<int> cells;
-  for (const json& row : state["score"][block - 1])
+  for (const json& row : state["score"][size_t(block - 1)])
     for (const json& cell : row) cells.push_back(cell.get<int>());
   return cells;
 }
@@ -61,17 +61,17 @@ void ExpectRoundsCompleted(const json& s, int64_t rounds) {
   EXPECT_EQ(s["text_page"], 1);
   ASSERT_EQ(s["score"].size(), size_t(kBlocks));
   for (int b = 1; b <= kBlocks; ++b) {
-    ASSERT_EQ(s["score"][b - 1].size(), size_t(kRows)) << "block " << b;
+    ASSERT_EQ(s["score"][size_t(b - 1)].size(), size_t(kRows)) << "block " << b;
     const std::vector<int> cells = BlockCells(s, b);
     ASSERT_EQ(cells.size(), size_t(kRows * kColumns)) << "block " << b;
-    for (int i = 0; i < kRows * kColumns; ++i) {
-      const int row = i / kColumns + 1, column = i % kColumns + 1;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const int row = int(i) / kColumns + 1, column = int(i) % kColumns + 1;
       const int limit = row == kDurationRow ? kShortestDuration : kHighestStaffPosition;
       EXPECT_GE(cells[i], 0) << "block " << b << " row " << row << " column " << column;
       EXPECT_LE(cells[i], limit) << "block " << b << " row " << row << " column " << column;
       // An empty Accord holds no notes.
       if (row < kDurationRow && cells[i] != 0) {
-        EXPECT_NE(cells[(kDurationRow - 1) * kColumns + column - 1], 0)
+        EXPECT_NE(cells[size_t((kDurationRow - 1) * kColumns + column - 1)], 0)
             << "block " << b << " column " << column;
       }
     }
