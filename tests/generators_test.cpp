@@ -3,7 +3,6 @@
 // line at fault, exit status 1, and no output file (neither half-written nor
 // stale); on a good source they write what the build has.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,15 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 
 namespace qx::test {
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -50,19 +45,18 @@ struct Outcome {
 
 // Runs a generator on the source file at `source_path`, writing to `output`;
 // `shell` is said first in the same shell.
-Outcome RunTool(const TempDir& dir, const std::string& tool, const std::string& source_path,
-                const std::string& output, const std::string& shell = "") {
-  const std::string command = shell + std::string(QX_BINARY_DIR) + "/" + tool + " " + output + " " +
-                              source_path + " 2>" + dir / "stderr.txt";
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir / "stderr.txt")};
+Outcome RunTool(const std::string& tool, const std::string& source_path, const std::string& output,
+                const std::string& shell = "") {
+  const CommandRun run = RunCommand(shell + std::string(QX_BINARY_DIR) + "/" + tool + " " + output +
+                                    " " + source_path);
+  return {run.status, run.err};
 }
 
 // Runs a generator on the text `source`, put in the file in.txt in `dir`.
 Outcome Generate(const TempDir& dir, const std::string& tool, const std::string& source,
                  const std::string& output) {
-  { std::ofstream(dir / "in.txt", std::ios::binary) << source; }
-  return RunTool(dir, tool, dir / "in.txt", output);
+  dir.write_text("in.txt", source);
+  return RunTool(tool, dir / "in.txt", output);
 }
 
 std::vector<std::string> Listing(const std::string& path) {
@@ -206,7 +200,7 @@ TEST(Generators, AFileThatCannotBeReadOrWrittenFailsTheSameWay) {
     TempDir dir;
     std::filesystem::create_directory(dir / "out");
     const std::string source = c.source[0] == '/' ? c.source : dir / c.source;
-    const Outcome run = RunTool(dir, "gen_title", source, dir / c.output, c.shell);
+    const Outcome run = RunTool("gen_title", source, dir / c.output, c.shell);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.message.rfind(dir / c.message, 0), 0u) << run.message;
     EXPECT_EQ(SplitLines(run.message).size(), 1u) << run.message;

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/font8x8.h"
+#include "tests/support/command.h"
 #include "tests/support/program_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace qx {
 namespace {
@@ -678,14 +680,15 @@ TEST(Font, LineDrawingGlyphsJoinAtTheirEdges) {
 
 // ---- the font generator ----------------------------------------------------------------
 
-int RunGenerator(const std::string& source) {
-  const std::string dir = ::testing::TempDir();
-  const std::string in = dir + "/font_source.txt", out = dir + "/font_out.cpp";
-  std::ofstream(in) << source;
-  std::remove(out.c_str());
-  const std::string command =
-      std::string(QX_BINARY_DIR) + "/gen_font " + out + " " + in + " 2>/dev/null";
-  return std::system(command.c_str());
+// Runs the font generator on a source text: its exit status, and the table it wrote.
+int RunGenerator(const std::string& source, std::string* output = nullptr) {
+  const test::TempDir dir;
+  dir.write_text("font_source.txt", source);
+  const int status = test::RunCommand(std::string(QX_BINARY_DIR) + "/gen_font " +
+                                      (dir / "font_out.cpp") + " " + (dir / "font_source.txt"))
+                         .status;
+  if (output) *output = test::ReadText(dir / "font_out.cpp");
+  return status;
 }
 
 std::string ValidSource() {
@@ -699,15 +702,10 @@ std::string ValidSource() {
 }
 
 TEST(FontGenerator, AcceptsAWellFormedSourceAndRejectsEveryMalformedGlyph) {
-  ASSERT_EQ(RunGenerator(ValidSource()), 0);
-  {
-    std::ifstream out(::testing::TempDir() + "/font_out.cpp");
-    std::stringstream text;
-    text << out.rdbuf();
-    EXPECT_NE(text.str().find("kFont8x8[256][8]"), std::string::npos);
-    EXPECT_NE(text.str().find("{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x81},"),
-              std::string::npos);
-  }
+  std::string table;
+  ASSERT_EQ(RunGenerator(ValidSource(), &table), 0);
+  EXPECT_NE(table.find("kFont8x8[256][8]"), std::string::npos);
+  EXPECT_NE(table.find("{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x81},"), std::string::npos);
   struct Fault {
     const char* what;
     std::string from, to;

@@ -21,6 +21,7 @@
 
 #include "platform/machine.h"
 #include "shell/demo_script.h"
+#include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 #include "tools/quavex_record/png_writer.h"
 #include "tools/quavex_record/recorder_sink.h"
@@ -468,39 +469,22 @@ TEST(RecorderOptions, ParsesEveryOption) {
   }
 }
 
-struct CommandRun {
-  int status = -1;  // the exit status, or -1 when it did not exit
-  std::string out, err;
-};
+using test::CommandRun;
+using test::ReadText;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-CommandRun RunCommand(const std::string& arguments) {
-  TempDir dir;
-  const std::string command =
-      std::string(QX_BINARY_DIR) + "/quavex-record " + arguments + " 2>" + (dir / "err");
-  CommandRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = ReadText(dir / "err");
-  return run;
+// quavex-record as a user runs it.
+CommandRun RunRecordCommand(const std::string& arguments) {
+  return test::RunCommand(std::string(QX_BINARY_DIR) + "/quavex-record " + arguments);
 }
 
 TEST(RecorderCommand, PrintsOneSummaryLineAndExitsByItsEnd) {
-  const CommandRun run = RunCommand("--dir " + std::string(QX_DATA_DIR) + " --keys 5");
+  const CommandRun run = RunRecordCommand("--dir " + std::string(QX_DATA_DIR) + " --keys 5");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("quavex-record: stopped at keys limit after 5 script bytes, ", 0), 0u)
       << run.out;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
   TempDir dir;
-  EXPECT_EQ(RunCommand("--keys 1 --state " + dir.path + "/missing/state.json").status, 1)
+  EXPECT_EQ(RunRecordCommand("--keys 1 --state " + dir.path + "/missing/state.json").status, 1)
       << "an output that cannot be written is no success";
 }
 
@@ -533,7 +517,7 @@ TEST(RecorderCommand, OptionErrorsAreOneLineInPlainWordsWithStatus2) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const CommandRun run = RunCommand(c.arguments);
+    const CommandRun run = RunRecordCommand(c.arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "quavex-record: " + std::string(c.message) + "\n");
     EXPECT_EQ(run.out, "");
@@ -554,9 +538,9 @@ TEST(RecorderCommand, ADirThatIsNotAReadableDirectoryIsRefusedBeforeAnythingIsWr
     SCOPED_TRACE(c.dir);
     TempDir out;
     const CommandRun run =
-        RunCommand("--dir " + c.dir + " --keys 10 --state " + (out / "s.json") + " --wav " +
-                   (out / "a.wav") + " --log " + (out / "l.jsonl") + " --screenshot " +
-                   (out / "s.png") + " --frames " + (out / "frames"));
+        RunRecordCommand("--dir " + c.dir + " --keys 10 --state " + (out / "s.json") + " --wav " +
+                         (out / "a.wav") + " --log " + (out / "l.jsonl") + " --screenshot " +
+                         (out / "s.png") + " --frames " + (out / "frames"));
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
               "quavex-record: --dir '" + c.dir + "' is not a readable directory (" + c.why + ")\n");
@@ -639,7 +623,7 @@ TEST(RecorderCommand, SigintAndSigtermStopTheRunWithEveryOutputFinished) {
 }
 
 TEST(RecorderCommand, VersionIsTheProjectVersion) {
-  const CommandRun run = RunCommand("--version");
+  const CommandRun run = RunRecordCommand("--version");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "quavex-record " QX_VERSION "\n");
 }

@@ -308,23 +308,29 @@ TEST(Program, StartsWithTheEditorDefaultsBeforeTheFirstKey) {
   }
 }
 
+// The program has ended with exit code 0 as `how` says: graphics left, the
+// hook removed, the end recorded and the last event.
+void ExpectEndedInOrder(const ProgramRig& r, const char* how) {
+  EXPECT_TRUE(r.q().ended);
+  EXPECT_EQ(r.q().exit_code, 0);
+  EXPECT_STREQ(r.q().end_how, how);
+  EXPECT_FALSE(r.m().in_graphics());
+  EXPECT_FALSE(r.q().keyboard_hook_installed);
+  ASSERT_FALSE(r.log.kinds.empty());
+  EXPECT_EQ(r.log.kinds.back(), "end");
+  ASSERT_EQ(r.log.ends.size(), 1u);
+  EXPECT_EQ(r.log.ends[0].exit_code, 0);
+  EXPECT_EQ(r.log.ends[0].how, how);
+}
+
 TEST(Program, ARealKeyDuringTheDemoEndsInOrder) {
   ProgramRig r;
   r.log.on_script_byte = [&r](uint64_t taken, uint16_t) {
     if (taken == 40) r.m().key_event(30);  // "A" pressed
   };
   EXPECT_EQ(RunProgram(r.q()), 0);
-  EXPECT_TRUE(r.q().ended);
-  EXPECT_EQ(r.q().exit_code, 0);
-  EXPECT_STREQ(r.q().end_how, "user_stop");
-  EXPECT_FALSE(r.m().in_graphics());
-  EXPECT_FALSE(r.q().keyboard_hook_installed);
+  ExpectEndedInOrder(r, "user_stop");
   EXPECT_LE(r.q().key_reader.script_bytes_taken, 42u);
-  ASSERT_FALSE(r.log.kinds.empty());
-  EXPECT_EQ(r.log.kinds.back(), "end");
-  ASSERT_EQ(r.log.ends.size(), 1u);
-  EXPECT_EQ(r.log.ends[0].exit_code, 0);
-  EXPECT_EQ(r.log.ends[0].how, "user_stop");
 }
 
 // The host asks for the end (the window was closed): the program ends at its
@@ -335,15 +341,8 @@ TEST(Program, AClosedWindowEndsInOrderAtTheNextWait) {
     if (taken == 40) r.m().request_close();
   };
   EXPECT_EQ(RunProgram(r.q()), 0);
-  EXPECT_STREQ(r.q().end_how, "window_closed");
-  EXPECT_FALSE(r.m().in_graphics());
-  EXPECT_FALSE(r.q().keyboard_hook_installed);
+  ExpectEndedInOrder(r, "window_closed");
   EXPECT_EQ(r.q().key_reader.script_bytes_taken, 41u) << "ended at the pause after byte 40";
-  ASSERT_FALSE(r.log.kinds.empty());
-  EXPECT_EQ(r.log.kinds.back(), "end");
-  ASSERT_EQ(r.log.ends.size(), 1u);
-  EXPECT_EQ(r.log.ends[0].exit_code, 0);
-  EXPECT_EQ(r.log.ends[0].how, "window_closed");
 }
 
 TEST(Program, AFailureLeavesGraphicsAndEndsWithOne) {

@@ -26,5 +26,6 @@ class TempDir {
 };
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
+std::string ReadText(const std::string& path);
 
 }  // namespace qx::test
