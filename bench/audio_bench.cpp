@@ -19,7 +19,7 @@
 #include "sound/mixer.h"
 #include "sound/sound_state.h"
 #include "tests/audio_analysis.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 #include "tools/quavex_record/recorder_sink.h"
 
 namespace {
@@ -147,7 +147,7 @@ void Compare(const char* what, const Timeline& t) {
 }
 
 Timeline AccordTimeline(int pass_rate, int repeats, uint16_t units) {
-  qx::test::Harness h(QX_DATA_DIR, pass_rate);
+  qx::test::ProgramRig h(qx::test::RigStart::Fresh, {.pass_rate = pass_rate});
   Sink sink(false);
   Timeline t;
   t.listen(h.m());
@@ -179,7 +179,7 @@ Timeline RoundTimeline() {
 
 // The program's loop and the renderer together, as a recording runs them.
 void EndToEnd(int pass_rate) {
-  qx::test::Harness h(QX_DATA_DIR, pass_rate);
+  qx::test::ProgramRig h(qx::test::RigStart::Fresh, {.pass_rate = pass_rate});
   Sink sink(false);
   h.m().audio().set_output(&sink);
   h.q().sound.Tempo = 4056;

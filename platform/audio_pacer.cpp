@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/audio_pacer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qx {
@@ -80,6 +81,13 @@ void AudioPacer::consumed(double wall_ms, uint64_t samples_taken) {
   anchor_samples_ = predicted;
   base_slope_ = Clamp(base_slope_ + natural * natural * error_ * dt, low, high);
   slope_ = Clamp(base_slope_ + 2 * kDamping * natural * error_, low, high);
+}
+
+size_t AudioPacer::pass(const int16_t* in, size_t count, int16_t* out) {
+  if (!device_) return 0;
+  std::copy(in, in + count, out);
+  passed_ += count;
+  return count;
 }
 
 double AudioPacer::wall_ms_for(double virtual_ms, double wall_now) {

@@ -34,7 +34,9 @@
 //      number of samples the device has taken so far (for an SDL queue:
 //      samples queued minus samples still queued; for an AudioWorklet fed from
 //      a ring buffer: the frame count it reports).
-//   3. queued(count): after queueing every block of rendered samples.
+//   3. pass(in, count, out): every block of rendered samples on its way to the
+//      device; queue what it writes to out. That is always the block itself
+//      (it returns count): the stream is never edited.
 //   4. wall_ms_for(virtual_ms, wall_now): the wall time at which the virtual
 //      clock may stand at virtual_ms; sleep until then (a slice at a time,
 //      reporting consumption as above).
@@ -76,7 +78,7 @@ class AudioPacer {
   size_t cushion_samples() const { return size_t(kRate * kLagMs / 1000); }
 
   void consumed(double wall_ms, uint64_t samples_taken);
-  void queued(size_t count) { passed_ += device_ ? count : 0; }
+  size_t pass(const int16_t* in, size_t count, int16_t* out);
   double wall_ms_for(double virtual_ms, double wall_now);
   void hurry(bool on);
 

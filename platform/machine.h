@@ -51,7 +51,7 @@ class Machine {
   uint64_t now_ticks() const { return ticks_; }
   double now_ms() const;
   int pass_rate() const { return config_.pass_rate; }
-  uint64_t ticks_per_second() const { return 5ull * uint64_t(config_.pass_rate); }
+  uint64_t ticks_per_second() const { return 5ull * uint64_t(config_.pass_rate); }  // R > 0
   void pause_ms(uint32_t ms);                  // the platform's delay
   void wait_retrace();                         // to the start of the next 70 Hz frame
   uint64_t frame_ticks(uint64_t frame) const;  // start tick of frame n
@@ -221,7 +221,7 @@ class Machine {
   int fill_pattern_ = 1;
   uint8_t fill_colour_ = 15;
   uint8_t palette_[16] = {};
-  uint16_t split_line_ = 349;
+  uint16_t split_line_ = kScreenHeight - 1;
   uint8_t pages_[2][kPagePixels] = {};
   // What changed since the last frame: the rows of each page drawn on (first
   // > last when none), the palette, and what the monitor shows of the pages

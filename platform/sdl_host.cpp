@@ -16,6 +16,7 @@
 
 #include "platform/machine.h"
 #include "platform/sdl_audio.h"
+#include "platform/sdl_keyboard.h"
 #include "platform/window_icon.h"
 #include "platform/window_scaler.h"
 
@@ -32,6 +33,7 @@ constexpr double kPumpIntervalMs = 4.0;
 // Room left for the window manager's title bar and frame when the default
 // size is chosen from the usable part of the desktop.
 constexpr int kFrameAllowance = 48;
+constexpr double kAltCheckMs = 250.0;
 
 // PC keyboard scan codes (set 1) of the keys of a PC keyboard. The grey keys
 // that a real keyboard sends behind an E0 prefix give their plain code, as
@@ -152,7 +154,11 @@ struct SdlHost::Impl {
   SdlAudio audio;
   Machine* machine = nullptr;  // the one this host serves, once it runs
   bool picture_new = false;    // present() gave a picture not yet on screen
-  bool redraw = true;          // the whole window needs drawing
+  // Alt was held when the window opened and its release is still awaited.
+  bool alt_from_start = false;
+  bool alt_delivered = false;
+  double last_alt_check_ms = -1e9;
+  bool redraw = true;  // the whole window needs drawing
   double last_render_ms = -1e9;
   double last_pump_ms = -1e9;  // the display is asked for events at most this often
   double refresh_ms = 1000.0 / 60;
@@ -234,6 +240,21 @@ struct SdlHost::Impl {
         break;
     }
   }
+  // An Alt held from the start reaches the machine like any key; its
+  // release is looked for a few times a second until it comes.
+  void follow_alt_from_start(Machine& m, double wall) {
+    if (!alt_from_start) return;
+    if (!alt_delivered) {
+      alt_delivered = true;
+      m.key_event(PcScanCode(SDL_SCANCODE_LALT));
+      return;
+    }
+    if (wall - last_alt_check_ms < kAltCheckMs) return;
+    last_alt_check_ms = wall;
+    if (AltHeld(window)) return;
+    alt_from_start = false;
+    m.key_event(uint8_t(PcScanCode(SDL_SCANCODE_LALT) | Machine::kKeyReleaseBit));
+  }
   // Sleeps until the pacer lets the virtual clock stand where the machine
   // is. Between slices the window answers its window manager; it takes key
   // and window events and shows new pictures only when `take_events` (not
@@ -250,6 +271,7 @@ struct SdlHost::Impl {
         SDL_PumpEvents();
       }
       if (take_events) {
+        follow_alt_from_start(m, wall);
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
           handle(event, m);
         wall = WallMs();
@@ -311,6 +333,7 @@ bool SdlHost::open(int) {
     return false;
   }
   SetIcon(impl_->window);
+  impl_->alt_from_start = AltHeld(impl_->window);
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     impl_->refresh_ms = 1000.0 / mode.refresh_rate;

@@ -84,6 +84,19 @@ sleep 2
 "$work/close_window" "$wid" || fail "cannot send the close message"
 expect_exit_0 3 "window closed"
 
+# 2b. Alt held down before the program starts: no title, the window stays
+# black until the working screen slides in.
+(xdotool keydown Alt_L sleep 3 keyup Alt_L &)
+sleep 0.3
+start
+sleep 0.5
+import -window "$wid" "$work/alt.png" || fail "alt: no screenshot"
+[[ $(convert "$work/alt.png" -format '%[fx:maxima]' info:) == 0 ]] ||
+  fail "alt: something shows before the working screen slides in"
+sleep 3
+"$work/close_window" "$wid" || fail "cannot send the close message"
+expect_exit_0 3 "alt held at the start"
+
 # 3. Without a sound device it runs silently, says so once, and still ends on a key.
 (cd "$build/share" && SDL_AUDIODRIVER=no_such_device exec "$build/quavex" 2>"$work/silent.err") &
 pid=$!

@@ -8,6 +8,7 @@ namespace qx {
 namespace {
 constexpr uint8_t kSpeakerLow = 0x48;   // data bit 1 clear, gate off
 constexpr uint8_t kSpeakerHigh = 0x4A;  // data bit 1 set, gate off
+static_assert((kSpeakerLow | 2) == kSpeakerHigh, "the accumulator's top bit is data bit 1");
 
 // The port value for an accumulator: its top bit becomes data bit 1.
 inline uint8_t SpeakerValue(uint16_t accumulator) {

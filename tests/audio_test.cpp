@@ -8,16 +8,17 @@
 #include "platform/audio_renderer.h"
 #include "score/score_model.h"
 #include "shell/program.h"
+#include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"
 #include "tests/audio_analysis.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
 
 using test::AudioCapture;
-using test::Harness;
+using test::ProgramRig;
 
 constexpr double kRate = 48000;
 
@@ -47,7 +48,7 @@ void SetUpPitches(Quavex& q, uint16_t transposition) {
 TEST(AccordAudio, OneVoiceA4SoundsAt440ForItsLength) {
   for (int code : {1, 6, 10}) {
     SCOPED_TRACE(code);
-    Harness h;
+    ProgramRig h;
     AudioCapture audio(h.host);
     Quavex& q = h.q();
     SetUpPitches(q, 4);
@@ -78,7 +79,7 @@ TEST(AccordAudio, OneVoiceA4SoundsAt440ForItsLength) {
 }
 
 TEST(AccordAudio, FiveVoicesEachSoundAtTheirPitch) {
-  Harness h;
+  ProgramRig h;
   AudioCapture audio(h.host);
   Quavex& q = h.q();
   SetUpPitches(q, 4);
@@ -108,7 +109,7 @@ TEST(AccordAudio, NoAliasesAboveMinus60Db) {
   // output times repeat every few ticks, and one whose never quite do.
   for (int pass_rate : {60200, 60199}) {
     SCOPED_TRACE(pass_rate);
-    Harness h(QX_DATA_DIR, pass_rate);
+    ProgramRig h(test::RigStart::Fresh, {.pass_rate = pass_rate});
     h.m().audio().set_speaker(Speaker::flat);
     AudioCapture audio(h.host);
     test::SlotCapture slots;
@@ -147,7 +148,7 @@ TEST(CueAudio, ToneOf1000HzRendersAt1000HzOnlyWithCuesOn) {
   for (auto [cues, pass_rate] : {Case{true, 60200}, Case{false, 60200}, Case{true, 5000}}) {
     SCOPED_TRACE(pass_rate);
     SCOPED_TRACE(cues);
-    Harness h(QX_DATA_DIR, pass_rate);
+    ProgramRig h(test::RigStart::Fresh, {.pass_rate = pass_rate});
     AudioCapture audio(h.host);
     h.q().sound.SoundCues = cues;
     h.m().pause_ms(20);
@@ -171,7 +172,7 @@ TEST(CueAudio, ToneEdgesRenderWithoutAliases) {
   // the output's Nyquist frequency.
   for (const uint16_t hz : {uint16_t{1000}, uint16_t{4056}, uint16_t{5183}}) {
     SCOPED_TRACE(hz);
-    Harness h;
+    ProgramRig h;
     h.m().audio().set_speaker(Speaker::flat);
     AudioCapture audio(h.host);
     h.m().pause_ms(7);  // the tone starts between ticks of the output
@@ -193,7 +194,7 @@ TEST(CueAudio, ToneEdgesRenderWithoutAliases) {
 
 // The fundamental of one voice at `increment`, rendered through `speaker`.
 double FundamentalAmplitude(Speaker speaker, uint16_t increment) {
-  Harness h;
+  ProgramRig h;
   h.m().audio().set_speaker(speaker);
   AudioCapture audio(h.host);
   h.q().sound.Tempo = 4056;
@@ -232,7 +233,7 @@ TEST(SpeakerAudio, NoSlowSwingAfterAnAccord) {
   // The demonstration's first traced Accord (its bass at 65 Hz), then
   // silence: 30 ms later the speaker has come to rest, not still swinging
   // back from the note's average level.
-  Harness h;
+  ProgramRig h;
   AudioCapture audio(h.host);
   h.q().sound.Tempo = 4056;
   MixVoices(h.q(), 71, 142, 359, 427, 570, 6);
@@ -248,7 +249,7 @@ TEST(Renderer, SameInputSameSamplesAndNoClipping) {
   for (Speaker speaker : {Speaker::cone, Speaker::flat}) {
     SCOPED_TRACE(SpeakerName(speaker));
     auto render = [speaker](uint16_t increment) {
-      Harness h;
+      ProgramRig h;
       h.m().audio().set_speaker(speaker);
       AudioCapture audio(h.host);
       h.q().sound.Tempo = 4056;

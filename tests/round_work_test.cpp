@@ -13,6 +13,7 @@
 #include "platform/machine.h"
 #include "shell/program.h"
 #include "tests/support/demo_run.h"
+#include "tests/support/temp_dir.h"
 #include "tools/quavex_record/recorder.h"
 #include "tools/quavex_record/recorder_sink.h"
 
@@ -71,7 +72,7 @@ TEST(RoundWork, EveryFrameShownIsTheMonitorsPictureAndNoneIsShownTwice) {
 TEST(RoundWork, ARoundNobodyListensToIsTheRoundThatIsHeard) {
   // Heard, the mixer's loop writes every slot; unheard, its time passes at
   // once. The program cannot tell: the same state, log and pictures.
-  test::ScratchDir dir;
+  test::TempDir dir;
   RecordOptions unheard = test::DemoIn(QX_DATA_DIR);
   RecordOptions heard = unheard;
   heard.wav_file = dir / "round.wav";

@@ -30,7 +30,7 @@ extern "C" void OnStopSignal(int signal_number) { g_stop_signal = signal_number;
 void CatchStopSignals() {
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  action.sa_flags = int(SA_RESETHAND | SA_RESTART);  // flag bits in the header's int field
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
