@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Prints Quavex's performance figures: headless speed of one whole round,
+# Prints Quavex's performance figures: headless speed of one whole round
+# (with sound, without it, and with every frame as a picture),
 # the window's CPU share and peak memory over one round under Xvfb, the
 # audio renderer's throughput and alias floor, and the time from start to
 # the window and to its first picture; the web page's size and CPU share in
@@ -32,16 +33,31 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# ---- 1. headless: one whole round with audio and state ---------------------
-/usr/bin/time -f '%U %S %M' -o "$work/time1" \
-  "$build/quavex-record" --dir "$build/share" --wav "$work/round.wav" --state "$work/state.json" \
-  >/dev/null || echo "quavex-record failed"
-read -r user sys peak_kb <"$work/time1"
+# ---- 1. headless: one whole round, recorded three ways ----------------------
+# CPU time of `runs` recordings of the same round, each with the options given;
+# prints the mean per run in seconds and the peak memory in kB.
+headless() {
+  local runs=$1
+  shift
+  /usr/bin/time -f '%U %S %M' -o "$work/time" bash -c '
+    recorder=$1 runs=$2; shift 2
+    for _ in $(seq "$runs"); do "$recorder" "$@" >/dev/null || exit 1; done' \
+    _ "$build/quavex-record" "$runs" --dir "$build/share" "$@" || echo "quavex-record failed" >&2
+  awk -v n="$runs" '{ printf "%.4f %d\n", ($1 + $2) / n, $3 }' "$work/time"
+}
+"$build/quavex-record" --dir "$build/share" --state "$work/state.json" >/dev/null
 virtual_s=$(jq '.virtual_ms / 1000' "$work/state.json")
-awk -v v="$virtual_s" -v u="$user" -v s="$sys" -v m="$peak_kb" 'BEGIN {
-  cpu = u + s; if (cpu < 0.01) cpu = 0.01
-  printf "headless round (--wav --state): %.1f s virtual in %.2f s CPU = %.0f virtual s per CPU s, peak %.1f MB\n",
-         v, cpu, v / cpu, m / 1024 }'
+read -r wav_cpu peak_kb < <(headless 10 --wav "$work/round.wav" --state "$work/state.json")
+read -r state_cpu _ < <(headless 20 --state "$work/state.json")
+mkdir -p "$work/frames"
+read -r frames_cpu _ < <(headless 2 --frames "$work/frames")
+frames_mb=$(du -sm "$work/frames" | cut -f1)
+awk -v v="$virtual_s" -v w="$wav_cpu" -v s="$state_cpu" -v f="$frames_cpu" -v m="$peak_kb" \
+  -v fm="$frames_mb" 'BEGIN {
+  printf "headless round, %.1f s virtual (mean CPU of several runs; targets 1000 and 5000):\n", v
+  printf "  --wav --state:  %.3f s CPU = %.0f virtual s per CPU s, peak %.1f MB\n", w, v / w, m / 1024
+  printf "  --state only:   %.3f s CPU = %.0f virtual s per CPU s\n", s, v / s
+  printf "  --frames:       %.2f s CPU for the round'"'"'s pictures (%d MB of PNG)\n", f, fm }'
 
 # ---- 2. the window under Xvfb ---------------------------------------------
 display=
@@ -118,7 +134,7 @@ fi
 
 # ---- 3. the audio renderer --------------------------------------------------
 if [[ -x "$build/audio_bench" ]]; then
-  echo "audio renderer:"
+  echo "audio renderer, now beside before (the renderer it replaced, on the same input in the same run):"
   "$build/audio_bench" | sed 's/^/  /'
 else
   echo "audio renderer: skipped ($build/audio_bench not built)"

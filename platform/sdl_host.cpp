@@ -187,14 +187,14 @@ struct SdlHost::Impl {
     if (!alt_from_start) return;
     if (!alt_delivered) {
       alt_delivered = true;
-      m.key_event(PcScanCode(SDL_SCANCODE_LALT));
+      m.key_event(PcScanCodeForUsb(uint16_t(SDL_SCANCODE_LALT)));
       return;
     }
     if (wall - last_alt_check_ms < kAltCheckMs) return;
     last_alt_check_ms = wall;
     if (AltHeld(window)) return;
     alt_from_start = false;
-    m.key_event(uint8_t(PcScanCode(SDL_SCANCODE_LALT) | Machine::kKeyReleaseBit));
+    m.key_event(uint8_t(PcScanCodeForUsb(uint16_t(SDL_SCANCODE_LALT)) | Machine::kKeyReleaseBit));
   }
   // Sleeps until the pacer lets the virtual clock stand where the machine
   // is. Between slices the window answers its window manager; it takes key

@@ -139,6 +139,9 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
       ->type_name("DIR");
   app.add_option("--log", out.log_file, "one JSON object per line for every event")
       ->type_name("FILE");
+  std::string speaker;
+  app.add_option("--speaker", speaker, "cone (default) or flat: the sound model of the WAV")
+      ->type_name("MODEL");
   app.add_flag("--version", version, "print the version and exit");
   try {
     app.parse(argc, argv);
@@ -173,6 +176,8 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
                       "'");
     out.pass_rate = int(rate);
   }
+  if (!speaker.empty() && !ParseSpeaker(speaker.c_str(), out.speaker))
+    return Complain("--speaker needs cone or flat, not '" + speaker + "'");
   for (const std::string& p : presses) {
     RecordOptions::KeyPress press{};
     if (!ParseKeyPress(p, press))

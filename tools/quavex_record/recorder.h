@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/speaker_model.h"
+
 namespace qx {
 
 struct Quavex;
@@ -26,6 +28,7 @@ struct RecordOptions {
   std::vector<uint8_t> hold;
   bool cues_off = false;
   int pass_rate = 60200;
+  Speaker speaker = Speaker::cone;
   std::string state_file, screenshot_file, pages_prefix, wav_file, frames_dir, log_file;
 };
 
