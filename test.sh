@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-qx_install_missing "${qx_build_needs[@]}" "${qx_test_needs[@]}"
+qx_install_missing "${qx_build_needs[@]}" "${qx_test_needs[@]}" "${qx_web_needs[@]}"
 jobs="${QX_JOBS:-$(nproc)}"
 ctest_args=(--output-on-failure --no-tests=error -j"$jobs")
 
@@ -22,6 +22,10 @@ stage "normal build (g++)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest "${ctest_args[@]}")
+
+# The same program built to WebAssembly, its page in a headless chromium.
+stage "web page in headless chromium"
+scripts/web_test.sh build build-web
 
 stage "sanitizer build (ASan + UBSan)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DQX_SANITIZE=ON >/dev/null

@@ -1,67 +1,236 @@
-// Prints how fast the speaker audio renders (seconds of audio per CPU
-// second) for a long five-voice Accord, and the alias floor of that render.
+// Prints how fast the speaker audio renders and how clean it is, the
+// renderer beside the one it replaced on the same input in the same run:
+// a long five-voice Accord at a pass rate whose output times repeat every
+// few ticks and at one whose never quite do, and a whole round's timeline.
+// Both renderers take the input the machine gave (slot levels and held
+// stretches, recorded once), so the figures compare the rendering alone;
+// the program's own loop is measured once more end to end.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <vector>
 
+#include "bench/legacy/legacy_audio_renderer.h"
 #include "platform/audio_renderer.h"
+#include "platform/host.h"
 #include "platform/machine.h"
+#include "shell/program.h"
 #include "sound/mixer.h"
 #include "sound/sound_state.h"
 #include "tests/audio_analysis.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
+#include "tools/quavex_record/recorder_sink.h"
 
 namespace {
 
+using qx::Machine;
+
 double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
-struct Counter {
-  size_t samples = 0;
-  static void Take(void* context, const int16_t*, size_t count) {
-    static_cast<Counter*>(context)->samples += count;
+// The renderer's input as the machine gave it.
+struct Timeline {
+  struct Event {
+    size_t first = 0, count = 0;  // slot levels, or none for a held stretch
+    uint64_t tick = 0;
+    uint8_t port61 = 0;
+    uint16_t divisor = 0;
+    uint64_t origin = 0;
+  };
+  int pass_rate = 0;
+  uint64_t first_slot_tick = 0;
+  std::vector<Event> events;
+  std::vector<uint8_t> levels;
+  std::vector<uint8_t> port_values;  // the same as the port values the mixer wrote
+  Machine* machine = nullptr;
+
+  void listen(Machine& m) {
+    machine = &m;
+    pass_rate = m.pass_rate();
+    m.audio().set_slot_tap(&Timeline::TakeSlots, this);
+    m.audio().set_hold_tap(&Timeline::TakeHold, this);
+  }
+  static void TakeSlots(void* context, const uint8_t* levels, int count) {
+    Timeline& t = *static_cast<Timeline*>(context);
+    if (t.levels.empty()) t.first_slot_tick = t.machine->audio().position_ticks();
+    t.events.push_back({t.levels.size(), size_t(count)});
+    t.levels.insert(t.levels.end(), levels, levels + count);
+    for (int i = 0; i < count; ++i) t.port_values.push_back(uint8_t(0x48 | levels[i] << 1));
+  }
+  static void TakeHold(void* context, uint64_t tick, uint8_t port61, uint16_t divisor,
+                       uint64_t origin) {
+    static_cast<Timeline*>(context)->events.push_back({0, 0, tick, port61, divisor, origin});
+  }
+  double seconds() const {
+    uint64_t end = 0;
+    for (const Event& e : events) end = std::max(end, e.tick);
+    return double(end) / (5.0 * pass_rate);
   }
 };
 
-void Throughput(int pass_rate) {
-  qx::test::Harness h(QX_DATA_DIR, pass_rate);
-  Counter counter;
-  h.host.on_audio(&Counter::Take, &counter);
+// Takes the samples, and keeps them when asked.
+class Sink : public qx::Host {
+ public:
+  explicit Sink(bool keep) : keep_(keep) {}
+  void on_time(Machine&) override {}
+  void present(const uint8_t*, const uint8_t*, uint64_t) override {}
+  void audio(const int16_t* samples, size_t count) override {
+    count_ += count;
+    if (keep_) kept.insert(kept.end(), samples, samples + count);
+  }
+  size_t count() const { return count_; }
+  std::vector<int16_t> kept;
+
+ private:
+  bool keep_;
+  size_t count_ = 0;
+};
+
+// Feeds a timeline to a renderer as the machine does: the old one took the
+// mixer's writes one slot at a time, the new one takes them a run at a time.
+void Push(const Timeline& t, const Timeline::Event& e, qx::bench::LegacyAudioRenderer& r) {
+  for (size_t i = 0; i < e.count; ++i) r.push_slot(t.levels[e.first + i]);
+}
+void Push(const Timeline& t, const Timeline::Event& e, qx::AudioRenderer& r) {
+  r.push_slots(&t.port_values[e.first], int(e.count));
+}
+
+template <typename Renderer>
+void Replay(const Timeline& t, Renderer& renderer) {
+  for (const Timeline::Event& e : t.events) {
+    if (e.count == 0) {
+      renderer.catch_up(e.tick, e.port61, e.divisor, e.origin);
+      continue;
+    }
+    Push(t, e, renderer);
+    renderer.flush_slots();
+  }
+  renderer.finish();
+}
+
+struct Rendered {
+  double cpu = 1e9;  // the fastest of the runs
+  std::vector<int16_t> samples;
+};
+
+template <typename Renderer, typename... Setup>
+Rendered Render(const Timeline& t, int runs, Setup... setup) {
+  Rendered best;
+  for (int run = 0; run < runs; ++run) {
+    Sink sink(run == 0);
+    Renderer renderer(t.pass_rate);  // its set-up is measured apart
+    (setup(renderer), ...);
+    renderer.set_output(&sink);
+    const double start = CpuSeconds();
+    Replay(t, renderer);
+    best.cpu = std::min(best.cpu, CpuSeconds() - start);
+    if (run == 0) best.samples = std::move(sink.kept);
+  }
+  return best;
+}
+
+void Flat(qx::AudioRenderer& r) { r.set_speaker(qx::Speaker::flat); }
+
+// Legacy and new on one timeline, alternating so both meet the same load.
+void Compare(const char* what, const Timeline& t) {
+  constexpr int kRounds = 3, kRuns = 3;
+  double legacy = 1e9, fresh = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    legacy = std::min(legacy, Render<qx::bench::LegacyAudioRenderer>(t, kRuns).cpu);
+    fresh = std::min(fresh, Render<qx::AudioRenderer>(t, kRuns).cpu);
+  }
+  const double audio_s = t.seconds();
+  std::printf(
+      "%s, R %d, %.1f s of audio: before %.3f s CPU (%.0f s audio per CPU s), now %.3f s "
+      "(%.0f s per CPU s): %.1f times as fast\n",
+      what, t.pass_rate, audio_s, legacy, audio_s / legacy, fresh, audio_s / fresh, legacy / fresh);
+}
+
+Timeline AccordTimeline(int pass_rate, int repeats, uint16_t units) {
+  qx::test::ProgramRig h(qx::test::RigStart::Fresh, {.pass_rate = pass_rate});
+  Sink sink(false);
+  Timeline t;
+  t.listen(h.m());
+  h.m().pause_ms(10);
+  h.q().sound.Tempo = 4056;
+  for (int i = 0; i < repeats; ++i) qx::MixVoices(h.q(), 1437, 2153, 2874, 4306, 5748, units);
+  h.m().pause_ms(100);
+  h.m().audio().flush_slots();
+  return t;
+}
+
+Timeline RoundTimeline() {
+  qx::HeadlessHost host;
+  qx::RecorderSink events(1, -1);
+  qx::MachineConfig config;
+  config.data_dir = QX_DATA_DIR;
+  auto machine = std::make_unique<Machine>(config, host, events);
+  events.attach(machine.get());
+  auto program = std::make_unique<qx::Program>(*machine, events);
+  Timeline t;
+  t.listen(*machine);
+  try {
+    qx::RunProgram(program->q);
+  } catch (const qx::RecordingLimit&) {
+  }
+  machine->audio().flush_slots();
+  return t;
+}
+
+// The program's loop and the renderer together, as a recording runs them.
+void EndToEnd(int pass_rate) {
+  qx::test::ProgramRig h(qx::test::RigStart::Fresh, {.pass_rate = pass_rate});
+  Sink sink(false);
+  h.m().audio().set_output(&sink);
   h.q().sound.Tempo = 4056;
   const double start = CpuSeconds();
   for (int i = 0; i < 20; ++i) qx::MixVoices(h.q(), 1437, 2153, 2874, 4306, 5748, 48);
   h.m().audio().finish();
   const double cpu = CpuSeconds() - start;
-  const double audio_s = double(counter.samples) / qx::Machine::kAudioRate;
-  std::printf("R %d: five-voice Accord, %.1f s of audio in %.3f s CPU: %.0f s audio per CPU s\n",
-              pass_rate, audio_s, cpu, audio_s / cpu);
+  const double audio_s = double(sink.count()) / Machine::kAudioRate;
+  std::printf(
+      "end to end (mixer loop and renderer), R %d: %.1f s of audio in %.3f s CPU: %.0f s "
+      "audio per CPU s\n",
+      pass_rate, audio_s, cpu, audio_s / cpu);
 }
 
+// Components the ideal signal lacks, in the flat rendering of each.
 void AliasFloor(int pass_rate) {
-  qx::test::Harness h(QX_DATA_DIR, pass_rate);
-  qx::test::AudioCapture audio(h.host);
-  qx::test::SlotCapture slots;
-  h.m().audio().set_slot_tap(&qx::test::SlotCapture::Take, &slots);
-  h.m().pause_ms(10);
-  const uint64_t first_tick = h.m().now_ticks();
-  h.q().sound.Tempo = 4056;
-  qx::MixVoices(h.q(), 1437, 2153, 2874, 4306, 5748, 30);
-  h.m().pause_ms(100);
-  h.m().audio().finish();
-  // Bins where the ideal signal is below -80 dB (as the test) and below -110 dB.
+  const Timeline t = AccordTimeline(pass_rate, 1, 30);
+  const Rendered legacy = Render<qx::bench::LegacyAudioRenderer>(t, 1);
+  const Rendered fresh = Render<qx::AudioRenderer>(t, 1, Flat);
+  const qx::SpeakerModel flat(qx::Speaker::flat, Machine::kAudioRate);
   for (double clean_db : {-80.0, -110.0}) {
-    const auto report = qx::test::MeasureAliasFloor(
-        slots.levels, first_tick, h.m().ticks_per_second(), audio.samples, 0.5,
-        qx::AudioRenderer::kDcBlockerHz, qx::AudioRenderer::kConeHz, clean_db);
-    std::printf("R %d: alias floor %.1f dB (at %.0f Hz) relative to %.0f Hz, bins below %.0f dB\n",
-                pass_rate, report.floor_db, report.floor_hz, report.fundamental_hz, clean_db);
+    const auto before = qx::test::MeasureAliasFloor(
+        t.levels, t.first_slot_tick, 5ull * uint64_t(pass_rate), legacy.samples, 0.5,
+        qx::bench::LegacyAudioRenderer::response, clean_db);
+    const auto now = qx::test::MeasureAliasFloor(
+        t.levels, t.first_slot_tick, 5ull * uint64_t(pass_rate), fresh.samples, 0.5,
+        [&flat](double hz) { return flat.response(hz); }, clean_db);
+    std::printf(
+        "alias floor, R %d, where the ideal signal is below %.0f dB: before %.1f dB (at "
+        "%.0f Hz), now %.1f dB (at %.0f Hz)\n",
+        pass_rate, clean_db, before.floor_db, before.floor_hz, now.floor_db, now.floor_hz);
   }
+}
+
+void SetUp(int pass_rate) {
+  const double start = CpuSeconds();
+  qx::bench::LegacyAudioRenderer legacy(pass_rate);
+  const double middle = CpuSeconds();
+  qx::AudioRenderer fresh(pass_rate);
+  const double end = CpuSeconds();
+  std::printf("set-up, R %d: before %.1f ms, now %.1f ms\n", pass_rate, 1000 * (middle - start),
+              1000 * (end - middle));
 }
 
 }  // namespace
 
 int main() {
-  for (int rate : {60200, 60199}) {
-    Throughput(rate);
-    AliasFloor(rate);
-  }
+  for (int rate : {60200, 60199}) Compare("five-voice Accord", AccordTimeline(rate, 20, 48));
+  Compare("whole round's timeline", RoundTimeline());
+  for (int rate : {60200, 60199}) EndToEnd(rate);
+  for (int rate : {60200, 60199}) AliasFloor(rate);
+  for (int rate : {60200, 60199, 48000, 1000000}) SetUp(rate);
   return 0;
 }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Prints Quavex's performance figures: headless speed of one whole round,
-# the speed of recording one round as MP4 and as WebM video, the window's CPU share and peak memory over one round under Xvfb, the
+# Prints Quavex's performance figures: headless speed of one whole round
+# (with sound, without it, and with every frame as a picture), the speed of
+# recording one round as MP4 and as WebM video,
+# the window's CPU share and peak memory over one round under Xvfb, the
 # audio renderer's throughput and alias floor, and the time from start to
-# the window and to its first picture. Run by hand:  bench/run.sh [BUILD_DIR]
+# the window and to its first picture; the web page's size and CPU share in
+# headless chromium. Run by hand:  bench/run.sh [BUILD_DIR]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-release}
@@ -31,16 +34,31 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# ---- 1. headless: one whole round with audio and state ---------------------
-/usr/bin/time -f '%U %S %M' -o "$work/time1" \
-  "$build/quavex-record" --dir "$build/share" --wav "$work/round.wav" --state "$work/state.json" \
-  >/dev/null || echo "quavex-record failed"
-read -r user sys peak_kb <"$work/time1"
+# ---- 1. headless: one whole round, recorded three ways ----------------------
+# CPU time of `runs` recordings of the same round, each with the options given;
+# prints the mean per run in seconds and the peak memory in kB.
+headless() {
+  local runs=$1
+  shift
+  /usr/bin/time -f '%U %S %M' -o "$work/time" bash -c '
+    recorder=$1 runs=$2; shift 2
+    for _ in $(seq "$runs"); do "$recorder" "$@" >/dev/null || exit 1; done' \
+    _ "$build/quavex-record" "$runs" --dir "$build/share" "$@" || echo "quavex-record failed" >&2
+  awk -v n="$runs" '{ printf "%.4f %d\n", ($1 + $2) / n, $3 }' "$work/time"
+}
+"$build/quavex-record" --dir "$build/share" --state "$work/state.json" >/dev/null
 virtual_s=$(jq '.virtual_ms / 1000' "$work/state.json")
-awk -v v="$virtual_s" -v u="$user" -v s="$sys" -v m="$peak_kb" 'BEGIN {
-  cpu = u + s; if (cpu < 0.01) cpu = 0.01
-  printf "headless round (--wav --state): %.1f s virtual in %.2f s CPU = %.0f virtual s per CPU s, peak %.1f MB\n",
-         v, cpu, v / cpu, m / 1024 }'
+read -r wav_cpu peak_kb < <(headless 10 --wav "$work/round.wav" --state "$work/state.json")
+read -r state_cpu _ < <(headless 20 --state "$work/state.json")
+mkdir -p "$work/frames"
+read -r frames_cpu _ < <(headless 2 --frames "$work/frames")
+frames_mb=$(du -sm "$work/frames" | cut -f1)
+awk -v v="$virtual_s" -v w="$wav_cpu" -v s="$state_cpu" -v f="$frames_cpu" -v m="$peak_kb" \
+  -v fm="$frames_mb" 'BEGIN {
+  printf "headless round, %.1f s virtual (mean CPU of several runs; targets 1000 and 5000):\n", v
+  printf "  --wav --state:  %.3f s CPU = %.0f virtual s per CPU s, peak %.1f MB\n", w, v / w, m / 1024
+  printf "  --state only:   %.3f s CPU = %.0f virtual s per CPU s\n", s, v / s
+  printf "  --frames:       %.2f s CPU for the round'"'"'s pictures (%d MB of PNG)\n", f, fm }'
 
 # ---- 1b. one whole round as a video (1280 x 960), each container ------------
 for ext in mp4 webm; do
@@ -130,8 +148,25 @@ fi
 
 # ---- 3. the audio renderer --------------------------------------------------
 if [[ -x "$build/audio_bench" ]]; then
-  echo "audio renderer:"
+  echo "audio renderer, now beside before (the renderer it replaced, on the same input in the same run):"
   "$build/audio_bench" | sed 's/^/  /'
 else
   echo "audio renderer: skipped ($build/audio_bench not built)"
+fi
+
+# ---- 4. the web page in headless chromium -------------------------------------
+if [[ -x /usr/bin/chromium ]] && command -v emcmake >/dev/null; then
+  web="$build-web"
+  if "$root/scripts/web_build.sh" "$web" >"$work/web_build.log" 2>&1; then
+    site_bytes=$(cat "$web"/site/* | wc -c)
+    site_gzip=$(for f in "$web"/site/*; do gzip -9 -c "$f" | wc -c; done | awk '{ s += $1 } END { print s }')
+    awk -v b="$site_bytes" -v g="$site_gzip" 'BEGIN {
+      printf "web page: the folder %.0f KB, %.0f KB with gzip -9\n", b / 1000, g / 1000 }'
+    /usr/bin/python3 "$root/bench/web_cpu.py" "$web/site" 30
+  else
+    tail -20 "$work/web_build.log"
+    echo "web page: build failed"
+  fi
+else
+  echo "web page: skipped (needs emscripten and chromium)"
 fi

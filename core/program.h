@@ -22,6 +22,9 @@ struct ScreenState;     // screen/screen_state.h
 struct SoundState;      // sound/sound_state.h
 struct FilesState;      // files/files_state.h
 
+// The help page of the editor's main loop.
+inline constexpr uint8_t kEditorHelpPage = 4;
+
 struct Quavex {
   Quavex(Machine& machine, ProgramEvents& program_events, KeyReaderState& key_reader_state,
          ScoreState& score_state, ScreenState& screen_state, SoundState& sound_state,
@@ -48,7 +51,7 @@ struct Quavex {
   // ---- shared by every subsystem ------------------------------------------
   // The help page of the dialog that is reading keys: each dialog sets it,
   // the help viewer shows it.
-  uint8_t HelpContext = 4;
+  uint8_t HelpContext = kEditorHelpPage;
   // The keyboard hook's view of the physical keys, by scan code 0..128.
   uint8_t KeyDownTable[129] = {};
   bool keyboard_hook_installed = false;

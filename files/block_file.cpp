@@ -14,7 +14,7 @@
 #include "screen/messages.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
-#include "sound/pitch.h"
+#include "sound/cues.h"
 
 namespace qx {
 namespace {
@@ -33,12 +33,8 @@ long ReadBlockBytes(Machine& m, int handle, uint8_t* bytes) {
   return long(got);
 }
 
-void RedrawLoadedBlock(Quavex& q, bool with_accords) {
-  HideCursor(q);
-  ClearStaves(q);
-  if (with_accords)
-    for (int k = 1; k <= kColumns; ++k) DrawAccord(q, k);
-  ShowCursor(q);
+void RedrawLoadedBlock(Quavex& q) {
+  RedrawAllAccords(q);
   DrawOverviewMap(q);
 }
 
@@ -69,7 +65,7 @@ Attempt TryLoad(Quavex& q) {
   const int handle = q.m.open_file(file_name);
   if (handle < 0) {
     std::memset(q.score.Score[q.score.CurrentBlock - 1], 0, sizeof q.score.Score[0]);
-    RedrawLoadedBlock(q, false);
+    RedrawLoadedBlock(q);
     return Attempt::Done;
   }
   // The whole file is checked before the Block is touched, so a short or
@@ -79,7 +75,7 @@ Attempt TryLoad(Quavex& q) {
   q.m.close_file(handle);
   if (got >= 0 && CheckBlockFile(bytes, size_t(got)) == BlockFileCheck::Good) {
     std::memcpy(q.score.Score[q.score.CurrentBlock - 1], bytes + 1, sizeof q.score.Score[0]);
-    RedrawLoadedBlock(q, true);
+    RedrawLoadedBlock(q);
     CueTone(q, 1000);
     q.m.pause_ms(150);
     CueTone(q, 500);

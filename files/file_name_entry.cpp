@@ -9,7 +9,8 @@
 #include "screen/font_writer.h"
 #include "screen/messages.h"
 #include "screen/panels.h"
-#include "sound/pitch.h"
+#include "screen/solid_fill.h"
+#include "sound/cues.h"
 
 namespace qx {
 namespace {
@@ -59,8 +60,7 @@ char LastCharacter(const Entry& e) {
 }
 
 void FillLine(Quavex& q, int x1, int x2) {
-  q.m.set_fill_style(1, 1);
-  q.m.bar(x1, 1, x2, 8);  // the library clips at the right edge
+  FillBar(q, x1, 1, x2, 8, 1);  // the library clips at the right edge
 }
 
 void DrawText(Quavex& q, int x, const char* text) {
@@ -150,8 +150,7 @@ bool FileNameEntry(Quavex& q, const char* extension) {
           ComponentLength(q.files.CurrentFileName, length)};
 
   ShowMessage(q, msg::kFileNamePrompt, 2, 1);
-  q.m.set_fill_style(1, 1);
-  q.m.bar(141, 11, 210, 34);  // the FileNameBox stays empty meanwhile
+  FillBar(q, 141, 11, 210, 34, 1);  // the FileNameBox stays empty meanwhile
   DrawText(q, kNameX, q.files.CurrentFileName);
   DrawExtensionAndCursor(e);
 

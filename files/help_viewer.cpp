@@ -10,13 +10,15 @@
 #include "screen/font_writer.h"
 #include "screen/messages.h"
 #include "screen/screen_state.h"
+#include "screen/solid_fill.h"
 #include "screen/startup.h"
-#include "sound/pitch.h"
+#include "sound/cues.h"
 
 namespace qx {
 namespace {
 
 constexpr int kWaitPasses = 3000;
+constexpr uint8_t kPanelColour = 1;
 
 struct OpenFile {
   Machine& m;
@@ -50,11 +52,6 @@ int WritePage(Quavex& q, int n, int& y) {
   return shown;
 }
 
-void FillPage(Quavex& q, int x1, int y1, int x2, int y2) {
-  q.m.set_fill_style(1, 1);
-  q.m.bar(x1, y1, x2, y2);
-}
-
 }  // namespace
 
 void HelpViewer(Quavex& q) {
@@ -62,20 +59,20 @@ void HelpViewer(Quavex& q) {
   SavedImage strip;
   q.m.set_active_page(1);
   q.m.get_image(0, 1, kScreenWidth - 1, 9, strip);
-  FillPage(q, 0, 1, kScreenWidth - 1, 8);
+  FillBar(q, 0, 1, kScreenWidth - 1, 8, kPanelColour);
   WriteText(q, 1, 1, msg::kJustASecond, 10, 1);
   CueTone(q, 1000);
 
   int y = 10;
   q.m.set_active_page(0);
-  SetSplitLine(q, 349);
-  FillPage(q, 0, 0, kScreenWidth - 1, kScreenHeight - 1);
+  SetSplitLine(q, kNoSplit);
+  FillBar(q, 0, 0, kScreenWidth - 1, kScreenHeight - 1, kPanelColour);
   q.screen.TextPage = 0;
   StopTone(q);
   int lines = WritePage(q, q.HelpContext, y);
   if (lines < 0) {
     // A read error may have left part of a page: the error line stands alone.
-    FillPage(q, 0, 0, kScreenWidth - 1, kScreenHeight - 1);
+    FillBar(q, 0, 0, kScreenWidth - 1, kScreenHeight - 1, kPanelColour);
     WriteText(q, 16, 10, msg::kHelpError, 14, 1);
     y = 20;
     lines = 0;
@@ -105,7 +102,7 @@ void HelpViewer(Quavex& q) {
   SetPaletteRegister(q, 3, 3);
 
   for (int i = steps; i >= 1; --i) SetSplitLine(q, uint16_t(351 - 4 * i));
-  SetSplitLine(q, 349);
+  SetSplitLine(q, kNoSplit);
   q.m.set_active_page(1);
   q.screen.TextPage = 1;
 }

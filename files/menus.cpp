@@ -16,7 +16,7 @@
 #include "score/score_model.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
-#include "sound/pitch.h"
+#include "sound/cues.h"
 
 namespace qx {
 namespace {

@@ -86,7 +86,7 @@ void AudioPacer::consumed(double wall_ms, uint64_t samples_taken) {
 size_t AudioPacer::pass(const int16_t* in, size_t count, int16_t* out) {
   if (!device_) return 0;
   std::copy(in, in + count, out);
-  passed_ += count;
+  queued(count);
   return count;
 }
 

@@ -36,7 +36,8 @@
 //      a ring buffer: the frame count it reports).
 //   3. pass(in, count, out): every block of rendered samples on its way to the
 //      device; queue what it writes to out. That is always the block itself
-//      (it returns count): the stream is never edited.
+//      (it returns count): the stream is never edited. A host that copies
+//      the block on its own way calls queued(count) instead.
 //   4. wall_ms_for(virtual_ms, wall_now): the wall time at which the virtual
 //      clock may stand at virtual_ms; sleep until then (a slice at a time,
 //      reporting consumption as above).
@@ -79,6 +80,11 @@ class AudioPacer {
 
   void consumed(double wall_ms, uint64_t samples_taken);
   size_t pass(const int16_t* in, size_t count, int16_t* out);
+  // The same for a host that queues the block itself (the web page's ring
+  // buffer): the count only, the samples go on unchanged.
+  void queued(size_t count) {
+    if (device_) passed_ += count;
+  }
   double wall_ms_for(double virtual_ms, double wall_now);
   void hurry(bool on);
 

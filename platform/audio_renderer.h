@@ -1,12 +1,14 @@
 // Turns the one-bit speaker's level timeline into band-limited 48 kHz audio.
 // Input time runs in machine ticks (1 / (5 R) s). The mixer pushes one level
-// per slot; everything else (silence, tone generator square waves) is
-// rendered from the port state between changes.
+// per slot; everything else (silence, the speaker held by the port, the tone
+// generator's square wave) is rendered from the port state between changes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "platform/speaker_model.h"
 
 namespace qx {
 
@@ -15,27 +17,45 @@ class Host;
 class AudioRenderer {
  public:
   static constexpr int kSlotChunk = 4096;
-  // Level 1 of the speaker before the DC blocker (headroom for the edges).
-  static constexpr float kHighLevel = 0.5f;
-  static constexpr double kDcBlockerHz = 8.0;  // one-pole high-pass corner
-  static constexpr double kConeHz = 10000.0;   // one-pole low-pass corner
 
-  explicit AudioRenderer(int pass_rate);
-  ~AudioRenderer();  // where Impl is complete
+  explicit AudioRenderer(int pass_rate, Speaker speaker = Speaker::cone);
+  ~AudioRenderer();  // where Design and State are complete
   AudioRenderer(const AudioRenderer&) = delete;
   AudioRenderer& operator=(const AudioRenderer&) = delete;
 
+  // The sound model after the band-limiting; chosen before any sound.
+  void set_speaker(Speaker speaker);
+  Speaker speaker() const;
+
   void set_output(Host* host) { output_ = host; }
-  // An observer of the raw slot levels as they are rendered (tests, tools).
+  // Observers of the input as it is rendered (tests, tools): the raw slot
+  // levels, and each stretch held by the port and the tone generator.
   using SlotTap = void (*)(void* context, const uint8_t* levels, int count);
   void set_slot_tap(SlotTap tap, void* context) { slot_tap_ = tap, slot_tap_context_ = context; }
+  using HoldTap = void (*)(void* context, uint64_t tick, uint8_t port61, uint16_t divisor,
+                           uint64_t tone_origin_tick);
+  void set_hold_tap(HoldTap tap, void* context) { hold_tap_ = tap, hold_tap_context_ = context; }
 
   // One mixer slot at the current tick with level 0 or 1.
   void push_slot(uint8_t level) {
     slots_[slot_count_++] = level;
     if (slot_count_ == kSlotChunk) flush_slots();
   }
+  // Slots at the current tick and after it, given as port 0x61 values (the
+  // speaker's level is the data bit).
+  void push_slots(const uint8_t* port61_values, int count) {
+    while (count > 0) {
+      const int n = count < kSlotChunk - slot_count_ ? count : kSlotChunk - slot_count_;
+      uint8_t* out = slots_ + slot_count_;
+      for (int i = 0; i < n; ++i) out[i] = (port61_values[i] >> 1) & 1;
+      slot_count_ += n;
+      port61_values += n;
+      count -= n;
+      if (slot_count_ == kSlotChunk) flush_slots();
+    }
+  }
   void flush_slots();
+  bool tapped() const { return slot_tap_ != nullptr; }
   // Whether anybody takes the samples; a stretch nobody listens to is not rendered.
   bool listened() const;
 
@@ -44,25 +64,27 @@ class AudioRenderer {
   // programmed), its square wave started at `tone_origin_tick`.
   void catch_up(uint64_t tick, uint8_t port61, uint16_t divisor, uint64_t tone_origin_tick);
 
-  // Pushes out every sample that can be computed so far (end of a run).
+  // Pushes out every sample before the present, the speaker taken to hold
+  // its level beyond it (end of a run).
   void finish();
 
-  uint64_t position_ticks() const { return position_; }
+  uint64_t position_ticks() const;
   uint64_t samples_emitted() const { return emitted_; }
 
  private:
-  struct Impl;
-  void append(float level);
-  void render_available(uint64_t limit = ~0ull);
-  void compact_history();
-  void emit_samples();
-  void deliver();
-  std::unique_ptr<Impl> impl_;  // resampler state, set up once
+  struct Design;
+  struct State;
+  void emit(const int16_t* samples, int count);
+  std::unique_ptr<Design> design_;  // filters, set up once
+  std::unique_ptr<State> live_;
+  std::unique_ptr<State> scratch_;  // the look-ahead of finish()
   Host* output_ = nullptr;
   SlotTap slot_tap_ = nullptr;
   void* slot_tap_context_ = nullptr;
-  uint64_t position_ = 0;
+  HoldTap hold_tap_ = nullptr;
+  void* hold_tap_context_ = nullptr;
   uint64_t emitted_ = 0;
+  bool skipped_ = false;  // a stretch went unheard: start afresh when heard again
   int slot_count_ = 0;
   uint8_t slots_[kSlotChunk] = {};
 };

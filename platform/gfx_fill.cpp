@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/floor_div.h"
 #include "platform/gfx_raster.h"
 #include "platform/machine.h"
 
@@ -11,10 +12,6 @@ namespace {
 
 // More vertices than any picture of the program needs; the rest are ignored.
 constexpr int kMaxPolygonPoints = 256;
-
-int64_t FloorDiv(int64_t num, int64_t den) {  // den > 0
-  return num >= 0 ? num / den : -((-num + den - 1) / den);
-}
 
 // Pixels of one flood fill already taken (so that a patterned fill, whose
 // pixels may keep or take any colour, is never visited twice).
@@ -77,6 +74,9 @@ class FloodFill {
       if (!seeds_.take_dropped() || !sweep_for_lost_seeds()) return;
     }
   }
+  // The rows filled (first > last when none).
+  int top() const { return top_; }
+  int bottom() const { return bottom_; }
 
  private:
   bool open(int x, int y) const {
@@ -91,6 +91,8 @@ class FloodFill {
       int left = seed.x, right = seed.x;
       while (left > 0 && open(left - 1, y)) --left;
       while (right < kScreenWidth - 1 && open(right + 1, y)) ++right;
+      top_ = std::min(top_, y);
+      bottom_ = std::max(bottom_, y);
       uint8_t* row = page_ + y * kScreenWidth;
       for (int x = left; x <= right; ++x) {
         marks_.set(x, y);
@@ -131,6 +133,8 @@ class FloodFill {
   uint8_t colour_;
   FillMarks marks_;
   SeedStack seeds_;
+  int top_ = kScreenHeight;
+  int bottom_ = -1;
 };
 
 }  // namespace
@@ -142,7 +146,7 @@ void Machine::flood_fill(int x, int y, uint8_t border) {
   if (page[y * kScreenWidth + x] == border) return;
   FloodFill fill(page, border, gfx::kFillPatterns[fill_pattern_], fill_colour_);
   fill.run(x, y);
-  display_dirty_ = true;
+  touch_rows(active_page_, fill.top(), fill.bottom());
 }
 
 // Even-odd scanline fill: on each row the edges crossing it (each edge taken
@@ -183,12 +187,12 @@ void Machine::fill_poly(int count, const Point* points) {
         if (x1 <= x2) gfx::FillSpan(row, x1, x2, pattern[y & 7], fill_colour_);
       }
     }
+    touch_rows(active_page_, top, bottom);
   }
   for (int i = 0; i < n; ++i) {
     const Point a = points[i], b = points[(i + 1) % n];
     line(a.x, a.y, b.x, b.y);
   }
-  display_dirty_ = true;
 }
 
 }  // namespace qx

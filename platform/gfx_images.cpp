@@ -63,7 +63,7 @@ void Machine::put_image(int x, int y, const ImageView& image, PutMode mode) {
         break;
     }
   }
-  display_dirty_ = true;
+  touch_rows(active_page_, int(y + top), int(y + bottom - 1));
 }
 
 void Machine::out_text_xy(int x, int y, const char* text) {
@@ -81,7 +81,8 @@ void Machine::out_text_xy(int x, int y, const char* text) {
       }
     }
   }
-  display_dirty_ = true;
+  touch_rows(active_page_, int(std::clamp<int64_t>(y, -8, kScreenHeight)),
+             int(std::clamp<int64_t>(int64_t(y) + 7, -1, kScreenHeight)));
 }
 
 }  // namespace qx

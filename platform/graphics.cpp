@@ -27,19 +27,20 @@ void Machine::init_graph() {
   colour_ = 15;
   fill_pattern_ = 1;
   fill_colour_ = 15;
-  display_dirty_ = true;
+  view_changed_ = true;
 }
 
 void Machine::close_graph() {
   graphics_ = false;
-  display_dirty_ = true;
+  view_changed_ = true;
 }
 
 void Machine::set_active_page(int page) { active_page_ = page & 1; }
 
 void Machine::set_visual_page(int page) {
+  if (visual_page_ == (page & 1)) return;
   visual_page_ = page & 1;
-  display_dirty_ = true;
+  view_changed_ = true;
 }
 
 void Machine::set_fill_style(int pattern, uint8_t colour) {
@@ -61,7 +62,7 @@ void Machine::bar(int x1, int y1, int x2, int y2) {
   const uint8_t* pattern = gfx::kFillPatterns[fill_pattern_];
   for (int y = y1; y <= y2; ++y)
     gfx::FillSpan(page + y * kScreenWidth, x1, x2, pattern[y & 7], fill_colour_);
-  display_dirty_ = true;
+  touch_rows(active_page_, y1, y2);
 }
 
 void Machine::rectangle(int x1, int y1, int x2, int y2) {
@@ -116,13 +117,13 @@ void Machine::line(int x1, int y1, int x2, int y2) {
     if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight)
       page[y * kScreenWidth + x] = colour;
   }
-  display_dirty_ = true;
+  touch_rows(active_page_, std::min(y1, y2), std::max(y1, y2));
 }
 
 void Machine::put_pixel(int x, int y, uint8_t colour) {
   if (!gfx::OnScreen(x, y)) return;
   pages_[active_page_][y * kScreenWidth + x] = colour & 15;
-  display_dirty_ = true;
+  touch_rows(active_page_, y, y);
 }
 
 uint8_t Machine::get_pixel(int x, int y) const {
@@ -130,14 +131,17 @@ uint8_t Machine::get_pixel(int x, int y) const {
   return pages_[active_page_][y * kScreenWidth + x];
 }
 
+// Writes that change nothing leave the display as it is.
 void Machine::set_palette_register(int reg, uint8_t value) {
+  if (palette_[reg & 15] == (value & 63)) return;
   palette_[reg & 15] = value & 63;
-  display_dirty_ = true;
+  palette_changed_ = true;
 }
 
 void Machine::set_line_compare(uint16_t line) {
+  if (split_line_ == line) return;
   split_line_ = line;
-  display_dirty_ = true;
+  view_changed_ = true;
 }
 
 void Machine::latch_copy(int from_page, int to_page, int32_t address, int32_t count) {
@@ -146,7 +150,7 @@ void Machine::latch_copy(int from_page, int to_page, int32_t address, int32_t co
   if (first >= end || (from_page & 1) == (to_page & 1)) return;
   std::memcpy(pages_[to_page & 1] + first * 8, pages_[from_page & 1] + first * 8,
               size_t(end - first) * 8);
-  display_dirty_ = true;
+  touch_rows(to_page, int(first * 8 / kScreenWidth), int((end * 8 - 1) / kScreenWidth));
 }
 
 void Machine::compose_frame(uint8_t* out) const {

@@ -32,7 +32,7 @@ struct ImageView {
 // A rectangle saved from a page; large enough for the widest strip the
 // program keeps (the message line, 640 x 9).
 struct SavedImage {
-  static constexpr int kCapacity = 640 * 16;
+  static constexpr int kCapacity = kScreenWidth * 16;
   int16_t width = 0;
   int16_t height = 0;
   uint8_t pixels[kCapacity] = {};

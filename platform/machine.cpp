@@ -1,6 +1,7 @@
 // Clock, interrupts, speaker and timer tick of the emulated machine.
 #include "platform/machine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/host.h"
@@ -18,7 +19,7 @@ uint64_t FrameOf(uint64_t tick, uint64_t ticks_per_second) {
 }  // namespace
 
 Machine::Machine(const MachineConfig& config, Host& host, MachineEvents& events)
-    : config_(config), host_(host), events_(events), audio_(config.pass_rate) {
+    : config_(config), host_(host), events_(events), audio_(config.pass_rate, config.speaker) {
   audio_.set_output(&host);
   // The first tick at or after the limit, so a wait of exactly that many ms
   // reaches it for every pass rate; a limit beyond the clock's range is none.
@@ -90,25 +91,73 @@ void Machine::process_due() {
 }
 
 void Machine::present_due_frame() {
-  if (!display_dirty_) return;
+  if (!view_changed_ && !palette_changed_ && dirty_first_[0] > dirty_last_[0] &&
+      dirty_first_[1] > dirty_last_[1])
+    return;
   // Frame n starts at frame_ticks(n); a boundary in (processed, now] shows
   // what has been drawn since, once.
   const uint64_t before = FrameOf(processed_ticks_, ticks_per_second());
   const uint64_t now = frame_index();
   if (now == before) return;
-  display_dirty_ = false;
-  // Drawing that leaves the picture as it was (a cursor put back in place, a
-  // palette entry set to its own value) is no new frame for the host.
-  uint8_t* composed = frames_[1 - shown_frame_];
-  compose_frame(composed);
-  if (presented_any_ && std::memcmp(composed, frames_[shown_frame_], sizeof frames_[0]) == 0 &&
-      std::memcmp(presented_palette_, palette_, sizeof palette_) == 0)
-    return;
-  shown_frame_ = 1 - shown_frame_;
+  // Only the rows shown that were drawn on are composed, and drawing that
+  // leaves the picture as it was (a cursor put back in place) is no new
+  // frame for the host.
+  bool changed = refresh_frame();
+  changed |= !presented_any_ || std::memcmp(presented_palette_, palette_, sizeof palette_) != 0;
+  view_changed_ = palette_changed_ = false;
+  dirty_first_[0] = dirty_first_[1] = 0;
+  dirty_last_[0] = dirty_last_[1] = -1;
+  if (!changed) return;
   std::memcpy(presented_palette_, palette_, sizeof palette_);
   presented_any_ = true;
   last_presented_frame_ = before + 1;
-  host_.present(composed, palette_, last_presented_frame_);
+  host_.present(frame_, palette_, last_presented_frame_);
+}
+
+// Brings the rows of the shown picture that may have changed up to date;
+// returns whether any did.
+bool Machine::refresh_frame() {
+  constexpr int kRows = kScreenHeight;
+  if (!graphics_) {  // text mode shows colour 0
+    if (std::all_of(frame_, frame_ + sizeof frame_, [](uint8_t p) { return p == 0; })) return false;
+    std::memset(frame_, 0, sizeof frame_);
+    return true;
+  }
+  // Lines 0..split from the visual page. At the split line the CRT
+  // controller restarts at address 0, so the lines below show page 0 from
+  // its first line.
+  const int split = std::min<int>(split_line_, kRows - 1);
+  bool changed = false;
+  // Frame lines from `line` on show `count` rows of `page` from its first.
+  auto refresh = [&](int page, int line, int count) {
+    int first = 0, last = count - 1;
+    if (!view_changed_) {
+      first = std::max(first, dirty_first_[page]);
+      last = std::min(last, dirty_last_[page]);
+    }
+    if (first > last) return;
+    // Row by row: a large copy between the pages often changes few rows.
+    for (int row = first; row <= last; ++row) {
+      uint8_t* to = frame_ + size_t(line + row) * kScreenWidth;
+      const uint8_t* from = pages_[page] + size_t(row) * kScreenWidth;
+      if (std::memcmp(to, from, kScreenWidth) == 0) continue;
+      std::memcpy(to, from, kScreenWidth);
+      changed = true;
+    }
+  };
+  refresh(visual_page_, 0, split + 1);
+  refresh(0, split + 1, kRows - 1 - split);
+  return changed;
+}
+
+void Machine::touch_rows(int page, int first, int last) {
+  first = std::max(first, 0);
+  last = std::min(last, kScreenHeight - 1);
+  if (first > last) return;
+  page &= 1;
+  dirty_first_[page] =
+      dirty_first_[page] > dirty_last_[page] ? first : std::min(dirty_first_[page], first);
+  dirty_last_[page] = std::max(dirty_last_[page], last);
 }
 
 void Machine::catch_up_audio() {

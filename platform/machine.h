@@ -18,9 +18,10 @@ class Host;
 struct MachineConfig {
   // The processor's speed: passes per second (R) of a loop of five speaker writes.
   int pass_rate = 60200;
-  const char* data_dir = ".";  // where DOS file names are looked up
-  int arg_count = 0;           // command-line arguments of the program
-  int64_t stop_at_ms = -1;     // first wait reaching this time throws RecordingLimit
+  const char* data_dir = ".";       // where DOS file names are looked up
+  int arg_count = 0;                // command-line arguments of the program
+  int64_t stop_at_ms = -1;          // first wait reaching this time throws RecordingLimit
+  Speaker speaker = Speaker::cone;  // what the rendered sound goes through
 };
 
 // A recorder limit was reached: the run stops cleanly, not a program end.
@@ -50,7 +51,7 @@ class Machine {
   uint64_t now_ticks() const { return ticks_; }
   double now_ms() const;
   int pass_rate() const { return config_.pass_rate; }
-  uint64_t ticks_per_second() const { return 5ull * config_.pass_rate; }
+  uint64_t ticks_per_second() const { return 5ull * uint64_t(config_.pass_rate); }  // R > 0
   void pause_ms(uint32_t ms);                  // the platform's delay
   void wait_retrace();                         // to the start of the next 70 Hz frame
   uint64_t frame_ticks(uint64_t frame) const;  // start tick of frame n
@@ -92,7 +93,8 @@ class Machine {
   // Direct access for writers that bypass the library (the text writer).
   uint8_t* page_data(int page) { return pages_[page & 1]; }
   const uint8_t* page_data(int page) const { return pages_[page & 1]; }
-  void touch_display() { display_dirty_ = true; }
+  // Pixel rows first..last of a page were written directly.
+  void touch_rows(int page, int first, int last);
 
   // The picture the monitor shows now (indices; text mode shows colour 0).
   void compose_frame(uint8_t* out /* kScreenWidth * kScreenHeight */) const;
@@ -107,6 +109,27 @@ class Machine {
     port61_ = value;
     audio_.push_slot((value >> 1) & 1);
     ++ticks_;
+  }
+  // Writes of such a loop, one slot each, the same as speaker_slot on each.
+  void speaker_slots(const uint8_t* values, int count) {
+    if (ticks_ + uint64_t(count) > stop_tick_) {  // the limit falls inside
+      for (int i = 0; i < count; ++i) speaker_slot(values[i]);
+      return;
+    }
+    port61_ = values[count - 1];
+    audio_.push_slots(values, count);
+    ticks_ += uint64_t(count);
+  }
+  // Whether anybody takes the speaker's level slot by slot (sound, or a tap).
+  bool speaker_heard() const { return audio_.listened() || audio_.tapped(); }
+  // Slots that can pass before a recorder limit stops the clock.
+  uint64_t slots_before_limit() const { return stop_tick_ - ticks_; }
+  // `count` writes of a tight speaker loop that nobody hears and that end
+  // before the limit: only the time and the last value stay.
+  void skip_speaker_slots(uint64_t count, uint8_t last_value) {
+    if (count == 0) return;
+    port61_ = last_value;
+    ticks_ += count;
   }
   void set_tone_divisor(uint16_t divisor);  // timer channel 2, square wave
   void disable_interrupts();
@@ -161,6 +184,7 @@ class Machine {
   [[noreturn]] void stop_at_limit();  // shows what is due, then RecordingLimit
   void process_due();                 // timer ticks, frames, audio, host
   void present_due_frame();
+  bool refresh_frame();
   void catch_up_audio();
   uint64_t timer_tick_time(uint64_t index) const;
   uint64_t next_event_tick() const;  // earliest tick at which process_due has work
@@ -190,7 +214,6 @@ class Machine {
 
   // display
   bool graphics_ = false;
-  bool display_dirty_ = true;
   uint64_t last_presented_frame_ = ~0ull;
   int active_page_ = 0;
   int visual_page_ = 0;
@@ -198,12 +221,17 @@ class Machine {
   int fill_pattern_ = 1;
   uint8_t fill_colour_ = 15;
   uint8_t palette_[16] = {};
-  uint16_t split_line_ = 349;
+  uint16_t split_line_ = kScreenHeight - 1;
   uint8_t pages_[2][kPagePixels] = {};
-  // Two pictures: the one last handed to the host and the one composed now;
-  // they swap roles when the new one differs.
-  uint8_t frames_[2][kScreenWidth * kScreenHeight] = {};
-  int shown_frame_ = 0;
+  // What changed since the last frame: the rows of each page drawn on (first
+  // > last when none), the palette, and what the monitor shows of the pages
+  // (mode, visual page, split line).
+  int dirty_first_[2] = {0, 0};
+  int dirty_last_[2] = {-1, -1};
+  bool palette_changed_ = false;
+  bool view_changed_ = true;
+  // The picture last handed to the host, updated where the shown rows changed.
+  uint8_t frame_[kScreenWidth * kScreenHeight] = {};
   uint8_t presented_palette_[16] = {};
   bool presented_any_ = false;
 

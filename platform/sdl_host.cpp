@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/pc_keys.h"
 #include "platform/sdl_audio.h"
 #include "platform/sdl_keyboard.h"
 #include "platform/window_icon.h"
@@ -34,67 +35,6 @@ constexpr double kPumpIntervalMs = 4.0;
 // size is chosen from the usable part of the desktop.
 constexpr int kFrameAllowance = 48;
 constexpr double kAltCheckMs = 250.0;
-
-// PC keyboard scan codes (set 1) of the keys of a PC keyboard. The grey keys
-// that a real keyboard sends behind an E0 prefix give their plain code, as
-// the system's handler reads them.
-uint8_t PcScanCode(SDL_Scancode key) {
-  if (key >= SDL_SCANCODE_1 && key <= SDL_SCANCODE_9) return uint8_t(2 + key - SDL_SCANCODE_1);
-  if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) return uint8_t(59 + key - SDL_SCANCODE_F1);
-  switch (key) {
-    // clang-format off
-    case SDL_SCANCODE_Q: return 16;  case SDL_SCANCODE_W: return 17;
-    case SDL_SCANCODE_E: return 18;  case SDL_SCANCODE_R: return 19;
-    case SDL_SCANCODE_T: return 20;  case SDL_SCANCODE_Y: return 21;
-    case SDL_SCANCODE_U: return 22;  case SDL_SCANCODE_I: return 23;
-    case SDL_SCANCODE_O: return 24;  case SDL_SCANCODE_P: return 25;
-    case SDL_SCANCODE_A: return 30;  case SDL_SCANCODE_S: return 31;
-    case SDL_SCANCODE_D: return 32;  case SDL_SCANCODE_F: return 33;
-    case SDL_SCANCODE_G: return 34;  case SDL_SCANCODE_H: return 35;
-    case SDL_SCANCODE_J: return 36;  case SDL_SCANCODE_K: return 37;
-    case SDL_SCANCODE_L: return 38;  case SDL_SCANCODE_Z: return 44;
-    case SDL_SCANCODE_X: return 45;  case SDL_SCANCODE_C: return 46;
-    case SDL_SCANCODE_V: return 47;  case SDL_SCANCODE_B: return 48;
-    case SDL_SCANCODE_N: return 49;  case SDL_SCANCODE_M: return 50;
-    case SDL_SCANCODE_0: return 11;
-    case SDL_SCANCODE_ESCAPE: return 1;
-    case SDL_SCANCODE_MINUS: return 12;         case SDL_SCANCODE_EQUALS: return 13;
-    case SDL_SCANCODE_BACKSPACE: return 14;     case SDL_SCANCODE_TAB: return 15;
-    case SDL_SCANCODE_LEFTBRACKET: return 26;   case SDL_SCANCODE_RIGHTBRACKET: return 27;
-    case SDL_SCANCODE_RETURN: return 28;        case SDL_SCANCODE_KP_ENTER: return 28;
-    case SDL_SCANCODE_LCTRL: return 29;         case SDL_SCANCODE_RCTRL: return 29;
-    case SDL_SCANCODE_SEMICOLON: return 39;     case SDL_SCANCODE_APOSTROPHE: return 40;
-    case SDL_SCANCODE_GRAVE: return 41;         case SDL_SCANCODE_LSHIFT: return 42;
-    case SDL_SCANCODE_BACKSLASH: return 43;     case SDL_SCANCODE_NONUSHASH: return 43;
-    case SDL_SCANCODE_COMMA: return 51;         case SDL_SCANCODE_PERIOD: return 52;
-    case SDL_SCANCODE_SLASH: return 53;         case SDL_SCANCODE_KP_DIVIDE: return 53;
-    case SDL_SCANCODE_RSHIFT: return 54;        case SDL_SCANCODE_KP_MULTIPLY: return 55;
-    case SDL_SCANCODE_PRINTSCREEN: return 55;   case SDL_SCANCODE_LALT: return 56;
-    case SDL_SCANCODE_RALT: return 56;          case SDL_SCANCODE_SPACE: return 57;
-    case SDL_SCANCODE_CAPSLOCK: return 58;      case SDL_SCANCODE_NUMLOCKCLEAR: return 69;
-    case SDL_SCANCODE_SCROLLLOCK: return 70;
-    case SDL_SCANCODE_HOME: return 71;          case SDL_SCANCODE_KP_7: return 71;
-    case SDL_SCANCODE_UP: return 72;            case SDL_SCANCODE_KP_8: return 72;
-    case SDL_SCANCODE_PAGEUP: return 73;        case SDL_SCANCODE_KP_9: return 73;
-    case SDL_SCANCODE_KP_MINUS: return 74;
-    case SDL_SCANCODE_LEFT: return 75;          case SDL_SCANCODE_KP_4: return 75;
-    case SDL_SCANCODE_KP_5: return 76;
-    case SDL_SCANCODE_RIGHT: return 77;         case SDL_SCANCODE_KP_6: return 77;
-    case SDL_SCANCODE_KP_PLUS: return 78;
-    case SDL_SCANCODE_END: return 79;           case SDL_SCANCODE_KP_1: return 79;
-    case SDL_SCANCODE_DOWN: return 80;          case SDL_SCANCODE_KP_2: return 80;
-    case SDL_SCANCODE_PAGEDOWN: return 81;      case SDL_SCANCODE_KP_3: return 81;
-    case SDL_SCANCODE_INSERT: return 82;        case SDL_SCANCODE_KP_0: return 82;
-    case SDL_SCANCODE_DELETE: return 83;        case SDL_SCANCODE_KP_PERIOD: return 83;
-    case SDL_SCANCODE_NONUSBACKSLASH: return 86;
-    case SDL_SCANCODE_F11: return 87;           case SDL_SCANCODE_F12: return 88;
-    case SDL_SCANCODE_LGUI: return 91;          case SDL_SCANCODE_RGUI: return 92;
-    case SDL_SCANCODE_APPLICATION: return 93;
-    // clang-format on
-    default:
-      return 0;
-  }
-}
 
 double WallMs() {
   return double(SDL_GetPerformanceCounter()) * 1000.0 / double(SDL_GetPerformanceFrequency());
@@ -227,7 +167,8 @@ struct SdlHost::Impl {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         // A held key repeats as further make codes, as the keyboard's typematic does.
-        if (const uint8_t code = PcScanCode(event.key.keysym.scancode))
+        // SDL's scancodes are the keys' USB usages.
+        if (const uint8_t code = PcScanCodeForUsb(uint16_t(event.key.keysym.scancode)))
           m.key_event(event.type == SDL_KEYUP ? uint8_t(code | Machine::kKeyReleaseBit) : code);
         break;
       case SDL_WINDOWEVENT:
@@ -246,14 +187,14 @@ struct SdlHost::Impl {
     if (!alt_from_start) return;
     if (!alt_delivered) {
       alt_delivered = true;
-      m.key_event(PcScanCode(SDL_SCANCODE_LALT));
+      m.key_event(PcScanCodeForUsb(uint16_t(SDL_SCANCODE_LALT)));
       return;
     }
     if (wall - last_alt_check_ms < kAltCheckMs) return;
     last_alt_check_ms = wall;
     if (AltHeld(window)) return;
     alt_from_start = false;
-    m.key_event(uint8_t(PcScanCode(SDL_SCANCODE_LALT) | Machine::kKeyReleaseBit));
+    m.key_event(uint8_t(PcScanCodeForUsb(uint16_t(SDL_SCANCODE_LALT)) | Machine::kKeyReleaseBit));
   }
   // Sleeps until the pacer lets the virtual clock stand where the machine
   // is. Between slices the window answers its window manager; it takes key

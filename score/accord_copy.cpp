@@ -2,7 +2,6 @@
 
 #include "core/keys.h"
 #include "core/program.h"
-#include "score/editing.h"
 #include "score/score_model.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"

@@ -7,6 +7,7 @@
 #include "screen/messages.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
+#include "sound/cues.h"
 #include "sound/pitch.h"
 #include "sound/sound_state.h"
 
@@ -222,13 +223,6 @@ void InsertColumn(Quavex& q) {
   }
   RedrawAllAccords(q);
   DrawOverviewMap(q);
-}
-
-void RedrawAllAccords(Quavex& q) {
-  HideCursor(q);
-  ClearStaves(q);
-  for (int k = 1; k <= kColumns; ++k) DrawAccord(q, k);
-  ShowCursor(q);
 }
 
 }  // namespace qx

@@ -25,8 +25,4 @@ void EnterNote(Quavex& q);               // Space
 void DeleteNotes(Quavex& q);             // Del
 void InsertColumn(Quavex& q);            // Ins
 
-// The staves of the current Block drawn anew, all 24 Accords, under a hidden
-// cursor; for commands that change many columns.
-void RedrawAllAccords(Quavex& q);
-
 }  // namespace qx

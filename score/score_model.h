@@ -20,6 +20,11 @@ inline constexpr int kHighestStaffPosition = 56;
 inline constexpr int kLongestDuration = 1;
 inline constexpr int kShortestDuration = 10;
 
+// Where editing starts: the pitch cursor on StaffPosition 27 (the B below
+// middle C) and the note value of DurationCode 8 (an eighth).
+inline constexpr int16_t kStartPitchCursor = 27;
+inline constexpr int16_t kStartDuration = 8;
+
 enum class EditingMode : uint8_t { AccordEditing = 0, VoiceEditing = 1 };
 
 struct ScoreState {
@@ -28,8 +33,8 @@ struct ScoreState {
   uint8_t Score[kBlocks][kRows][kColumns] = {};
   uint8_t CurrentBlock = 1;
   int16_t CurrentColumn = 1;
-  int16_t PitchCursor = 27;
-  int16_t CurrentDuration = 8;
+  int16_t PitchCursor = kStartPitchCursor;
+  int16_t CurrentDuration = kStartDuration;
   EditingMode EditMode = EditingMode::AccordEditing;
   bool VoiceEnabled[kVoices + 1] = {false, true, false, false, false, false};  // [1..5]
   bool ScoreSaved = true;

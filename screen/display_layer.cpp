@@ -29,7 +29,7 @@ void CopySpan(Quavex& q, bool from_page1, int16_t x1, int16_t y1, int16_t x2, in
   const int32_t c2 = x2 / 8 + 1;
   const int32_t count = (int32_t(y2) - y1) * 80 + c2 - c1;
   const int32_t address = int32_t(y1) * 80 + c1;
-  SetSplitLine(q, 349);
+  SetSplitLine(q, kNoSplit);
   const int from = from_page1 ? 1 : 0;
   q.m.latch_copy(from, 1 - from, address, count);
 }

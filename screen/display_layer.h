@@ -3,9 +3,14 @@
 
 #include <cstdint>
 
+#include "platform/graphics_types.h"
+
 namespace qx {
 
 struct Quavex;
+
+// The split line on the last row: the visual page is shown whole.
+inline constexpr uint16_t kNoSplit = kScreenHeight - 1;
 
 void WaitRetrace(Quavex& q);
 void SetSplitLine(Quavex& q, uint16_t line);

@@ -44,7 +44,9 @@ void WriteText(Quavex& q, int column, int row, const uint8_t* text, size_t lengt
     for (int r = 0; r < 8; ++r)
       WriteGlyphRow(page, first + int32_t(k) + kLineBytes * r, glyph[r], foreground, background);
   }
-  q.m.touch_display();
+  // Text past column 80 runs on into the next pixel rows.
+  q.m.touch_rows(q.screen.TextPage, first / kLineBytes,
+                 (first + int32_t(length) - 1 + 7 * kLineBytes) / kLineBytes);
 }
 
 void WriteText(Quavex& q, int column, int row, const char* text, uint8_t foreground,

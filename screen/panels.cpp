@@ -2,10 +2,13 @@
 // Blocks, the voice boxes, the file name and the duration marker.
 #include "screen/panels.h"
 
+#include <cstdio>
+
 #include "core/program.h"
 #include "score/score_model.h"
 #include "screen/solid_fill.h"
-#include "sound/pitch.h"
+#include "sound/cues.h"
+#include "sound/sound_state.h"
 
 namespace qx {
 
@@ -160,6 +163,15 @@ void DrawFileName(Quavex& q, const char* file_name) {
   // the screen's edge.
   q.m.set_color(14);
   q.m.out_text_xy(143, 18, *part != '\0' ? part : " NoName");
+}
+
+void DrawPitchBox(Quavex& q) {
+  FillBar(q, 382, 12, 403, 34, 1);
+  char text[8];
+  std::snprintf(text, sizeof text, "%u", unsigned(q.sound.Transposition));
+  text[2] = '\0';  // the box has room for two digits
+  q.m.set_color(14);
+  q.m.out_text_xy(384, 19, text);
 }
 
 void DrawVoiceBoxes(Quavex& q, bool click) {

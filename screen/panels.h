@@ -14,6 +14,8 @@ void DrawOverviewMap(Quavex& q);
 void MarkOverviewColumn(Quavex& q, uint8_t colour);
 // The last component of the name (after ":" or "\\") in the FileNameBox.
 void DrawFileName(Quavex& q, const char* file_name);
+// The Transposition's number in the PitchBox, on its blue ground.
+void DrawPitchBox(Quavex& q);
 void DrawVoiceBoxes(Quavex& q, bool click);
 void DrawDurationMarker(Quavex& q);
 

@@ -165,6 +165,13 @@ void ClearAccord(Quavex& q, int k) { BlankStaves(q, 25 * k, 25 * k, 25 * k + 28)
 
 void ClearStaves(Quavex& q) { BlankStaves(q, 22, 20, kScreenWidth - 1); }
 
+void RedrawAllAccords(Quavex& q) {
+  HideCursor(q);
+  ClearStaves(q);
+  for (int k = 1; k <= kColumns; ++k) DrawAccord(q, k);
+  ShowCursor(q);
+}
+
 void RedrawBlock(Quavex& q) {
   MoveCursor(q, int16_t(AccordX(q.score.CurrentColumn)), StaffPositionTable[q.score.PitchCursor]);
   char number[4];
@@ -172,10 +179,7 @@ void RedrawBlock(Quavex& q) {
   FillBar(q, 550, 11, 569, 21, 1);
   q.m.set_color(14);
   q.m.out_text_xy(551, 12, number);
-  HideCursor(q);
-  ClearStaves(q);
-  for (int k = 1; k <= kColumns; ++k) DrawAccord(q, k);
-  ShowCursor(q);
+  RedrawAllAccords(q);
   DrawOverviewMap(q);
 }
 

@@ -10,6 +10,9 @@ struct Quavex;
 void DrawAccord(Quavex& q, int k);
 void ClearAccord(Quavex& q, int k);
 void ClearStaves(Quavex& q);
+// The staves of the current Block drawn anew, all 24 Accords, under a hidden
+// cursor; for commands that change many columns.
+void RedrawAllAccords(Quavex& q);
 void RedrawBlock(Quavex& q);
 void MoveCursor(Quavex& q, int16_t x, int16_t y);
 void HideCursor(Quavex& q);

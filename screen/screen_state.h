@@ -9,10 +9,13 @@
 
 namespace qx {
 
+// The cursor's place before the first move: column 1 (AccordX(1)).
+inline constexpr int16_t kCursorStartX = 46;
+
 enum class Facing : uint8_t { Right, Left };
 
 struct CursorSprite {
-  int16_t x = 46;
+  int16_t x = kCursorStartX;
   int16_t y = 0;
   Facing facing = Facing::Right;
   SavedImage save_under;

@@ -73,7 +73,7 @@ void DrawTitle(Quavex& q) {
   WriteText(q, 56, 340, msg::kPressAnyKey, 14, 0);
   q.screen.TextPage = 0;
   q.m.set_active_page(0);
-  FillBar(q, 0, 0, 639, 349, 0);
+  FillBar(q, 0, 0, kScreenWidth - 1, kScreenHeight - 1, 0);
   FillBar(q, 226, 121, 414, 188, 0);
 }
 
@@ -159,8 +159,9 @@ uint8_t EgaColour(const Quavex& q, int index) {
   uint8_t value = 0;
   for (int c = 0; c < 3; ++c) {
     const uint8_t level = q.screen.WorkingPalette[index & 15][c];
-    if (level > 1) value += kWeights[c];
-    if (level & 1) value += 8 * kWeights[c];
+    // At most 7 + 56: the six bits of a palette register.
+    if (level > 1) value = uint8_t(value + kWeights[c]);
+    if (level & 1) value = uint8_t(value + 8 * kWeights[c]);
   }
   return value;
 }
@@ -193,7 +194,7 @@ void Startup(Quavex& q) {
   }
 
   DrawStaves(q);
-  PlaceCursor(q, 46, int16_t(StaffY(27)));
+  PlaceCursor(q, kCursorStartX, int16_t(StaffY(kStartPitchCursor)));
   ClearScore(q);
   PrepareWorkIncrementTable(q);
   std::memcpy(q.screen.WorkingPalette, DefaultPalette, sizeof q.screen.WorkingPalette);
@@ -211,7 +212,7 @@ void Startup(Quavex& q) {
   q.m.set_active_page(1);
   if (curtain) {
     for (int y = 0; y < kScreenHeight; ++y) {
-      q.m.bar(0, y, 639, y);
+      q.m.bar(0, y, kScreenWidth - 1, y);
       q.m.pause_ms(3);
     }
   }
@@ -222,7 +223,7 @@ void Startup(Quavex& q) {
   for (int i = 87; i >= 0; --i) SetSplitLine(q, uint16_t(4 * i));
   q.m.set_visual_page(0);
   CopyPage(q, false);
-  SetSplitLine(q, 349);
+  SetSplitLine(q, kNoSplit);
   q.m.set_active_page(1);
   q.m.set_visual_page(1);
   q.screen.TextPage = 1;

@@ -23,8 +23,8 @@ int32_t DecodeRunLength(const uint8_t* stream, int32_t size, int32_t& i) {
 
 void DrawRunLengthLayer(Quavex& q, const uint8_t* stream, int32_t size, const TitleLayer& layer,
                         int32_t start) {
-  int32_t x = start % 640;
-  int32_t y = start / 640;
+  int32_t x = start % kScreenWidth;
+  int32_t y = start / kScreenWidth;
   bool draw = true;
   q.m.set_fill_style(kSolidFillPattern, layer.colour);
   for (int32_t i = 0; i <= layer.count; ++i) {
@@ -36,8 +36,8 @@ void DrawRunLengthLayer(Quavex& q, const uint8_t* stream, int32_t size, const Ti
       x += length;
     } else {
       x += length;
-      y += x / 640;
-      x %= 640;
+      y += x / kScreenWidth;
+      x %= kScreenWidth;
     }
     draw = !draw;
   }
@@ -45,7 +45,7 @@ void DrawRunLengthLayer(Quavex& q, const uint8_t* stream, int32_t size, const Ti
 
 void DrawTitlePicture(Quavex& q) {
   q.m.set_fill_style(kLineFillPattern, 1);
-  q.m.bar(0, 0, 639, 349);
+  q.m.bar(0, 0, kScreenWidth - 1, kScreenHeight - 1);
   q.m.set_fill_style(kSolidFillPattern, 2);
   q.m.set_color(2);
   q.m.fill_poly(kTitlePolygonVertices, TitlePolygon);

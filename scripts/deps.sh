@@ -51,6 +51,19 @@ qx_test_needs=(
   "cmd:desktop-file-validate desktop-file-utils"
 )
 
+# The web page and its test (test.sh, ./run.sh web): Debian's emscripten with
+# the acorn it needs, a node for emcc's tools, chromium for the browser test,
+# and the Python modules of its driver for /usr/bin/python3.
+qx_web_needs=(
+  "cmd:emcc emscripten"
+  "file:/usr/share/nodejs/acorn/package.json node-acorn"
+  "cmd:node nodejs"
+  "file:/usr/bin/chromium chromium"
+  "file:/usr/bin/python3 python3"
+  "file:/usr/lib/python3/dist-packages/websocket/__init__.py python3-websocket"
+  "file:/usr/lib/python3/dist-packages/numpy/__init__.py python3-numpy"
+)
+
 # True when the check passes on this machine.
 qx_check() {
   local check="$1"

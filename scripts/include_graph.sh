@@ -5,7 +5,8 @@
 # layering is broken:
 #   platform/ includes no other folder (the emulated PC knows no program);
 #   core/ includes only platform/ (the bottom of the program);
-#   nothing but shell/, tools/ and tests/ includes shell/ (the top).
+#   nothing but shell/, tools/, tests/, bench/ and web/ includes shell/ (the
+#   top; tools/ and web/ hold the recorder's and the web page's main).
 # Usage: scripts/include_graph.sh [SOURCE_DIR]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -35,7 +36,7 @@ while read -r from to _; do
   [[ -n $from ]] || continue
   [[ $from == platform ]] && broken "platform/ includes $to/"
   [[ $from == core && $to != platform ]] && broken "core/ includes $to/"
-  if [[ $to == shell && $from != tools && $from != tests ]]; then
+  if [[ $to == shell && $from != tools && $from != tests && $from != bench && $from != web ]]; then
     broken "$from/ includes shell/"
   fi
 done <<<"$edges"

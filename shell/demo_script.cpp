@@ -95,7 +95,7 @@ struct ScriptBytes {
 
 constexpr size_t ExpandedLength() {
   size_t n = 0;
-  for (const Step& s : kSteps) n += size_t(s.key.length) * s.count;
+  for (const Step& s : kSteps) n += size_t(s.key.length) * size_t(s.count);
   return n;
 }
 static_assert(ExpandedLength() == kDemoScriptLength, "the script is 798 bytes");

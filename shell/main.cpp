@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // quavex: the demonstration in a window.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -46,6 +47,12 @@ int main(int argc, char** argv) {
   qx::MachineConfig config;
   config.arg_count = argc - 1;  // any argument switches the cue tones off
   config.data_dir = data_dir.c_str();
+  // The sound model: an environment variable, since any argument switches
+  // the cue tones off.
+  if (const char* speaker = std::getenv("QUAVEX_SPEAKER");
+      speaker && !qx::ParseSpeaker(speaker, config.speaker))
+    std::fprintf(stderr, "quavex: QUAVEX_SPEAKER is cone or flat, not \"%s\"; using cone\n",
+                 speaker);
   qx::SdlHost host;
   if (!host.open(config.pass_rate)) return 1;
   qx::ProgramEvents events;  // nobody listens

@@ -14,6 +14,7 @@
 #include "screen/score_view.h"
 #include "screen/startup.h"
 #include "sound/pitch.h"
+#include "sound/tempo_dialog.h"
 
 namespace qx {
 namespace {
@@ -21,12 +22,12 @@ namespace {
 // The editor's state before the start-up sequence runs.
 void SetDefaults(Quavex& q) {
   q.key_reader.ScriptPosition = 0;
-  q.HelpContext = 4;
+  q.HelpContext = kEditorHelpPage;
   q.sound.SoundCues = true;
   q.screen.TextPage = 0;
   q.score.CurrentBlock = 1;
   q.score.EditMode = EditingMode::AccordEditing;
-  q.screen.Cursor.x = 46;
+  q.screen.Cursor.x = kCursorStartX;
   q.screen.Cursor.y = 0;
   q.screen.Cursor.facing = Facing::Right;
   q.score.CurrentColumn = 1;
@@ -41,8 +42,8 @@ void StartProgram(Quavex& q) {
   if (q.m.arg_count() > 0) q.sound.SoundCues = false;
   ChangeTransposition(q, true);
   DrawVoiceBoxes(q, true);
-  q.score.CurrentDuration = 8;
-  q.score.PitchCursor = 27;
+  q.score.CurrentDuration = kStartDuration;
+  q.score.PitchCursor = kStartPitchCursor;
   DrawDurationMarker(q);
 }
 
@@ -78,7 +79,7 @@ int RunProgram(Quavex& q) {
 }
 
 void MainLoopIteration(Quavex& q) {
-  q.HelpContext = 4;
+  q.HelpContext = kEditorHelpPage;
   if (KeyWaiting(q)) {
     const uint8_t code = NextKey(q);
     if (code != 0)

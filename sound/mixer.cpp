@@ -8,10 +8,11 @@ namespace qx {
 namespace {
 constexpr uint8_t kSpeakerLow = 0x48;   // data bit 1 clear, gate off
 constexpr uint8_t kSpeakerHigh = 0x4A;  // data bit 1 set, gate off
+static_assert((kSpeakerLow | 2) == kSpeakerHigh, "the accumulator's top bit is data bit 1");
 
 // The port value for an accumulator: its top bit becomes data bit 1.
 inline uint8_t SpeakerValue(uint16_t accumulator) {
-  return uint8_t(kSpeakerLow | ((accumulator >> 14) & 2));
+  return uint8_t(kSpeakerLow | ((accumulator >> 14) & (kSpeakerHigh ^ kSpeakerLow)));
 }
 
 // Upper SpeedCount of classes 1..12; anything above the last is class 13.
@@ -40,21 +41,31 @@ void MixVoices(Quavex& q, uint16_t i1, uint16_t i2, uint16_t i3, uint16_t i4, ui
   const uint16_t increments[5] = {i1, i2, i3, i4, i5};
   q.events.mix(increments, units, q.sound.Tempo);
   q.m.disable_interrupts();
-  uint16_t a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0;
   Machine& m = q.m;
-  for (uint16_t unit = 0; unit < units; ++unit) {
-    const uint16_t passes = q.sound.Tempo;  // read afresh each unit
-    for (uint16_t pass = 0; pass < passes; ++pass) {
-      a5 = uint16_t(a5 + i5);
-      m.speaker_slot(SpeakerValue(a5));
-      a4 = uint16_t(a4 + i4);
-      m.speaker_slot(SpeakerValue(a4));
-      a2 = uint16_t(a2 + i2);
-      m.speaker_slot(SpeakerValue(a2));
-      a3 = uint16_t(a3 + i3);
-      m.speaker_slot(SpeakerValue(a3));
-      a1 = uint16_t(a1 + i1);
-      m.speaker_slot(SpeakerValue(a1));
+  const uint64_t passes = uint64_t(units) * q.sound.Tempo;
+  if (!m.speaker_heard() && m.slots_before_limit() >= 5 * passes) {
+    // Nobody hears the slots (so nothing runs while the loop does to change
+    // the Tempo) and no limit stops it: its time passes at once, and the
+    // port keeps Voice 1's last write.
+    m.skip_speaker_slots(5 * passes, SpeakerValue(uint16_t(i1 * passes)));
+  } else {
+    // The writes go to the machine 204 passes at a time.
+    constexpr int kChunk = 5 * 204;
+    uint8_t values[kChunk];
+    int n = 0;
+    uint16_t a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0;
+    for (uint16_t unit = 0; unit < units; ++unit) {
+      const uint16_t unit_passes = q.sound.Tempo;  // read afresh each unit
+      for (uint16_t pass = 0; pass < unit_passes; ++pass) {
+        values[n] = SpeakerValue(a5 = uint16_t(a5 + i5));
+        values[n + 1] = SpeakerValue(a4 = uint16_t(a4 + i4));
+        values[n + 2] = SpeakerValue(a2 = uint16_t(a2 + i2));
+        values[n + 3] = SpeakerValue(a3 = uint16_t(a3 + i3));
+        values[n + 4] = SpeakerValue(a1 = uint16_t(a1 + i1));
+        if ((n += 5) == kChunk) m.speaker_slots(values, n), n = 0;
+      }
+      // Every write of a unit is made before the next unit reads the Tempo.
+      if (n > 0) m.speaker_slots(values, n), n = 0;
     }
   }
   m.out_port61(kSpeakerLow);

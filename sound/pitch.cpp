@@ -1,10 +1,11 @@
 #include "sound/pitch.h"
 
-#include <cstdio>
 #include <iterator>
 
 #include "core/program.h"
 #include "score/score_model.h"
+#include "screen/panels.h"
+#include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/sound_state.h"
 
@@ -14,16 +15,6 @@ namespace {
 constexpr int kPitchCount = 95;
 constexpr uint16_t kPreviewUnits = 2;
 
-// PitchBox: the Transposition's number on its blue ground.
-void ShowTransposition(Quavex& q) {
-  q.m.set_fill_style(1, 1);
-  q.m.bar(382, 12, 403, 34);
-  char text[8];
-  std::snprintf(text, sizeof text, "%u", unsigned(q.sound.Transposition));
-  text[2] = '\0';  // the box has room for two digits
-  q.m.set_color(14);
-  q.m.out_text_xy(384, 19, text);
-}
 }  // namespace
 
 const uint16_t IncrementTable[95] = {
@@ -75,7 +66,7 @@ void PreviewAccord(Quavex& q) {
 void ChangeTransposition(Quavex& q, bool up) {
   q.sound.Transposition = uint16_t(up ? q.sound.Transposition + 1 : q.sound.Transposition - 1);
   PrepareWorkIncrementTable(q);
-  ShowTransposition(q);
+  DrawPitchBox(q);
   Cue(q, uint16_t(q.sound.Transposition * 16), 60);
 }
 

@@ -1,4 +1,4 @@
-// Pitch tables, playback of Accords, the tempo dialog and the cue tones.
+// Pitch tables, playback of Accords and the Transposition.
 #pragma once
 
 #include <cstdint>
@@ -17,14 +17,7 @@ uint16_t PitchIncrement(const Quavex& q, int p);
 
 void PlayAccord(Quavex& q, int column);
 void PreviewAccord(Quavex& q);
+// One semitone up or down: the table anew, the PitchBox, the new pitch's cue.
 void ChangeTransposition(Quavex& q, bool up);
-void TempoTick(Quavex& q);
-void TempoDialog(Quavex& q);
-
-// Starts the tone generator at hz while SoundCues is on (18 Hz or less: as it was).
-void CueTone(Quavex& q, uint16_t hz);
-void StopTone(Quavex& q);
-// A cue: CueTone, wait, stop; the wait and the stop also when SoundCues is off.
-void Cue(Quavex& q, uint16_t hz, uint32_t ms);
 
 }  // namespace qx

@@ -1,8 +1,11 @@
 // The tempo dialog: arrows change the Tempo (the TempoBar) and the Transposition.
+#include "sound/tempo_dialog.h"
+
 #include "core/keys.h"
 #include "core/program.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
+#include "sound/cues.h"
 #include "sound/pitch.h"
 #include "sound/sound_state.h"
 

@@ -9,18 +9,19 @@
 #include "screen/messages.h"
 #include "screen/score_view.h"
 #include "shell/program.h"
-#include "tests/support/editing_rig.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
 
-using test::EditingRig;
+using test::ProgramRig;
+using test::RigStart;
 
 constexpr uint8_t kEnter = 13, kEsc = 27;
 constexpr int kC4 = 28, kE4 = 32, kG4 = 35;
 
 // Column 4 empty, 5 a quarter chord, 8 a dotted half, the rest plain eighths.
-void FillBlock(EditingRig& r) {
+void FillBlock(ProgramRig& r) {
   for (int k = 1; k <= 24; ++k) r.set_accord(1, k, 8, {k + 20});
   r.set_accord(1, 4, 0, {});
   r.set_accord(1, 5, 6, {kC4, kE4, kG4, 0, 50});
@@ -56,7 +57,7 @@ TEST(CopyAccord, ChoicesOfSourceAndTarget) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     Quavex& q = r.q();
     FillBlock(r);
     uint8_t before[kRows][kColumns];
@@ -76,7 +77,7 @@ TEST(CopyAccord, ChoicesOfSourceAndTarget) {
     EXPECT_EQ(q.HelpContext, c.source == 0 ? 13 : 14);
     std::vector<std::string> shown{msg::kCopySource};
     if (c.source != 0) shown.push_back(msg::kCopyTarget);
-    EXPECT_EQ(r.heard.messages, shown);
+    EXPECT_EQ(r.log.message_texts(), shown);
     for (int k = 1; k <= kColumns; ++k) {
       const int from = k == c.target ? c.source : k;
       for (int row = 1; row <= kRows; ++row) {
@@ -88,7 +89,7 @@ TEST(CopyAccord, ChoicesOfSourceAndTarget) {
 }
 
 TEST(CopyAccord, OnlyTheCurrentBlockChanges) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   q.score.CurrentBlock = 9;
   r.set_accord(9, 2, 5, {kG4, kC4});
@@ -110,7 +111,7 @@ TEST(CopyAccord, OnlyTheCurrentBlockChanges) {
 // While the target is chosen the source keeps a still picture of the
 // cursor; afterwards the screen and the sprite are as if it never moved.
 TEST(CopyAccord, StillCursorAtTheSourceAndACleanScreenAfter) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   FillBlock(r);
   q.score.PitchCursor = kC4;
@@ -126,7 +127,7 @@ TEST(CopyAccord, StillCursorAtTheSourceAndACleanScreenAfter) {
                                int column) {
     for (int yy = y - 1; yy <= y + 12; ++yy)
       for (int x = AccordX(column) - 24; x <= AccordX(column) + 24; ++x)
-        if (a[yy * kScreenWidth + x] != b[yy * kScreenWidth + x]) return false;
+        if (a[size_t(yy * kScreenWidth + x)] != b[size_t(yy * kScreenWidth + x)]) return false;
     return true;
   };
   auto staves_equal = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
@@ -136,7 +137,7 @@ TEST(CopyAccord, StillCursorAtTheSourceAndACleanScreenAfter) {
 
   r.play({kEnter, 0, 77, 0, 77, 0, 77, kEsc});
   bool looked = false;
-  r.heard.on_script_byte = [&](uint16_t position) {
+  r.log.on_script_byte = [&](uint64_t, uint16_t position) {
     if (position != 7) return;  // before the Esc: the target cursor stands on column 8
     looked = true;
     const auto now = r.page(1);
@@ -145,7 +146,7 @@ TEST(CopyAccord, StillCursorAtTheSourceAndACleanScreenAfter) {
   };
   CopyAccord(q);
   EXPECT_TRUE(looked);
-  r.heard.on_script_byte = nullptr;
+  r.log.on_script_byte = nullptr;
   EXPECT_TRUE(staves_equal(r.page(1), before));
   EXPECT_EQ(q.screen.Cursor.x, AccordX(5));
   EXPECT_EQ(q.screen.Cursor.facing, facing);

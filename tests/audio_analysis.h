@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,14 +38,28 @@ inline double BlackmanHarris(double x) {
   return 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2 * a) - 0.01168 * std::cos(3 * a);
 }
 
-// |DFT| / n of n samples under a Blackman-Harris window; sample i sits at
-// window position (i + offset) / n. Bin k is k / (n / rate) Hz.
-inline std::vector<double> WindowedSpectrum(const std::vector<double>& x, double offset = 0) {
+// A Kaiser window with beta 20 at x in [0, 1]: sidelobes below -150 dB, for
+// spurs far weaker than the Blackman-Harris window's own; its main lobe
+// reaches about 7 bins from the peak.
+inline double DeepKaiser(double x) {
+  const auto i0 = [](double v) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 100; ++k) sum += term *= (v / (2 * k)) * (v / (2 * k));
+    return sum;
+  };
+  const double r = 2 * x - 1;
+  return i0(20 * std::sqrt(std::max(0.0, 1 - r * r))) / i0(20);
+}
+
+// |DFT| / n of n samples under a window (Blackman-Harris unless told);
+// sample i sits at window position (i + offset) / n. Bin k is k / (n / rate) Hz.
+inline std::vector<double> WindowedSpectrum(const std::vector<double>& x, double offset = 0,
+                                            double (*window)(double) = BlackmanHarris) {
   const size_t n = x.size();
   double* in = fftw_alloc_real(n);
   fftw_complex* out = fftw_alloc_complex(n / 2 + 1);
   fftw_plan plan = fftw_plan_dft_r2c_1d(int(n), in, out, FFTW_ESTIMATE);
-  for (size_t i = 0; i < n; ++i) in[i] = x[i] * BlackmanHarris((double(i) + offset) / double(n));
+  for (size_t i = 0; i < n; ++i) in[i] = x[i] * window((double(i) + offset) / double(n));
   fftw_execute(plan);
   std::vector<double> magnitude(n / 2 + 1);
   for (size_t k = 0; k <= n / 2; ++k) magnitude[k] = std::hypot(out[k][0], out[k][1]) / double(n);
@@ -78,19 +91,6 @@ inline double PeakFrequency(const std::vector<double>& spectrum, double bin_hz, 
 
 inline double Db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-30)); }
 
-// A one-pole section's magnitude at f Hz for 48 kHz output:
-// high-pass (1 - z^-1) / (1 - r z^-1) or low-pass a / (1 - (1 - a) z^-1).
-inline double DcBlockerGain(double f, double corner_hz) {
-  const double r = std::exp(-2 * M_PI * corner_hz / 48000);
-  const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * f / 48000);
-  return std::abs((1.0 - z1) / (1.0 - r * z1));
-}
-inline double ConeGain(double f, double corner_hz) {
-  const double a = 1 - std::exp(-2 * M_PI * corner_hz / 48000);
-  const std::complex<double> z1 = std::polar(1.0, -2 * M_PI * f / 48000);
-  return std::abs(a / (1.0 - (1 - a) * z1));
-}
-
 struct AliasReport {
   double floor_db = 0;  // strongest rendered component the ideal signal lacks
   double floor_hz = 0;
@@ -99,12 +99,14 @@ struct AliasReport {
 
 // Compares one second of rendered audio from `from_s` with the ideal
 // version of the same slot levels: their spectrum below 20 kHz (the slot
-// sequence itself, at 5 R), shaped by the renderer's cone and DC blocker.
+// sequence itself, at 5 R), shaped by `response` (the magnitude of what
+// follows the band-limiting, at a frequency in Hz).
 // Bins where the ideal signal is below `clean_db` (relative to its strongest
 // component) are where aliases would show.
-inline AliasReport MeasureAliasFloor(const std::vector<uint8_t>& levels, uint64_t first_tick,
+template <typename Response>
+AliasReport MeasureAliasFloor(const std::vector<uint8_t>& levels, uint64_t first_tick,
                                      uint64_t ticks_per_second, const std::vector<int16_t>& audio,
-                                     double from_s, double dc_hz, double cone_hz,
+                                     double from_s, const Response& response,
                                      double clean_db = -80) {
   const uint64_t from_tick = uint64_t(std::llround(from_s * double(ticks_per_second)));
   std::vector<double> slots(ticks_per_second);
@@ -117,7 +119,7 @@ inline AliasReport MeasureAliasFloor(const std::vector<uint8_t>& levels, uint64_
   std::vector<double> expected(20001, 0.0);
   size_t f0 = 50;
   for (size_t f = 50; f <= 20000; ++f) {
-    expected[f] = ideal[f] * DcBlockerGain(double(f), dc_hz) * ConeGain(double(f), cone_hz);
+    expected[f] = ideal[f] * response(double(f));
     if (expected[f] > expected[f0]) f0 = f;
   }
   AliasReport report;

@@ -8,16 +8,17 @@
 #include "platform/audio_renderer.h"
 #include "score/score_model.h"
 #include "shell/program.h"
+#include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"
 #include "tests/audio_analysis.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
 
 using test::AudioCapture;
-using test::Harness;
+using test::ProgramRig;
 
 constexpr double kRate = 48000;
 
@@ -47,7 +48,7 @@ void SetUpPitches(Quavex& q, uint16_t transposition) {
 TEST(AccordAudio, OneVoiceA4SoundsAt440ForItsLength) {
   for (int code : {1, 6, 10}) {
     SCOPED_TRACE(code);
-    Harness h;
+    ProgramRig h;
     AudioCapture audio(h.host);
     Quavex& q = h.q();
     SetUpPitches(q, 4);
@@ -78,7 +79,7 @@ TEST(AccordAudio, OneVoiceA4SoundsAt440ForItsLength) {
 }
 
 TEST(AccordAudio, FiveVoicesEachSoundAtTheirPitch) {
-  Harness h;
+  ProgramRig h;
   AudioCapture audio(h.host);
   Quavex& q = h.q();
   SetUpPitches(q, 4);
@@ -108,7 +109,8 @@ TEST(AccordAudio, NoAliasesAboveMinus60Db) {
   // output times repeat every few ticks, and one whose never quite do.
   for (int pass_rate : {60200, 60199}) {
     SCOPED_TRACE(pass_rate);
-    Harness h(QX_DATA_DIR, pass_rate);
+    ProgramRig h(test::RigStart::Fresh, {.pass_rate = pass_rate});
+    h.m().audio().set_speaker(Speaker::flat);
     AudioCapture audio(h.host);
     test::SlotCapture slots;
     h.m().audio().set_slot_tap(&test::SlotCapture::Take, &slots);
@@ -119,11 +121,22 @@ TEST(AccordAudio, NoAliasesAboveMinus60Db) {
     MixVoices(q, 1437, 2153, 2874, 4306, 5748, 30);  // about 2 s
     h.m().pause_ms(100);
     h.m().audio().finish();
-    const auto report =
-        test::MeasureAliasFloor(slots.levels, first_tick, h.m().ticks_per_second(), audio.samples,
-                                0.5, AudioRenderer::kDcBlockerHz, AudioRenderer::kConeHz);
+    const SpeakerModel model(Speaker::flat, Machine::kAudioRate);
+    const auto flat = [&model](double hz) { return model.response(hz); };
+    const auto report = test::MeasureAliasFloor(slots.levels, first_tick, h.m().ticks_per_second(),
+                                                audio.samples, 0.5, flat);
     EXPECT_LT(report.floor_db, -60.0) << "at " << report.floor_hz << " Hz";
-    EXPECT_NEAR(report.fundamental_hz, 1437.0 * pass_rate / 65536, 2.0);
+    // Where the ideal signal is weaker still, so is what the renderer adds.
+    const auto deep = test::MeasureAliasFloor(slots.levels, first_tick, h.m().ticks_per_second(),
+                                              audio.samples, 0.5, flat, -110);
+    EXPECT_LT(deep.floor_db, -100.0) << "at " << deep.floor_hz << " Hz";
+    // The strongest component is one of the voices (the first and the third
+    // are within a fraction of a dB of each other).
+    double nearest = 1e9;
+    for (int increment : {1437, 2153, 2874, 4306, 5748})
+      nearest =
+          std::min(nearest, std::abs(report.fundamental_hz - increment * pass_rate / 65536.0));
+    EXPECT_LT(nearest, 2.0) << report.fundamental_hz;
   }
 }
 
@@ -135,7 +148,7 @@ TEST(CueAudio, ToneOf1000HzRendersAt1000HzOnlyWithCuesOn) {
   for (auto [cues, pass_rate] : {Case{true, 60200}, Case{false, 60200}, Case{true, 5000}}) {
     SCOPED_TRACE(pass_rate);
     SCOPED_TRACE(cues);
-    Harness h(QX_DATA_DIR, pass_rate);
+    ProgramRig h(test::RigStart::Fresh, {.pass_rate = pass_rate});
     AudioCapture audio(h.host);
     h.q().sound.SoundCues = cues;
     h.m().pause_ms(20);
@@ -154,39 +167,108 @@ TEST(CueAudio, ToneOf1000HzRendersAt1000HzOnlyWithCuesOn) {
 
 TEST(CueAudio, ToneEdgesRenderWithoutAliases) {
   // The generator's edges fall between ticks; rendered at their exact times
-  // the square wave has its harmonics and nothing else below 20 kHz.
-  Harness h;
-  AudioCapture audio(h.host);
-  Cue(h.q(), 1000, 1200);
-  h.m().audio().finish();
-  const double f0 = double(Machine::kPitClock) / (Machine::kPitClock / 1000);
-  const auto spectrum = test::WindowedSpectrum(test::Span(audio.samples, 4800, 48000));
-  const double fundamental = spectrum[size_t(std::lround(f0))];
-  double worst = 0;
-  for (size_t f = 50; f <= 20000; ++f) {
-    const double harmonic = std::round(double(f) / f0) * f0;
-    if (std::abs(double(f) - harmonic) > 6) worst = std::max(worst, spectrum[f] / fundamental);
+  // the square wave has its harmonics and nothing else below 20 kHz. A
+  // plain cue, the fastest tempo tick, and a tone whose harmonics lie near
+  // the output's Nyquist frequency.
+  for (const uint16_t hz : {uint16_t{1000}, uint16_t{4056}, uint16_t{5183}}) {
+    SCOPED_TRACE(hz);
+    ProgramRig h;
+    h.m().audio().set_speaker(Speaker::flat);
+    AudioCapture audio(h.host);
+    h.m().pause_ms(7);  // the tone starts between ticks of the output
+    Cue(h.q(), hz, 1200);
+    h.m().audio().finish();
+    const double f0 = double(Machine::kPitClock) / (Machine::kPitClock / hz);
+    const auto spectrum =
+        test::WindowedSpectrum(test::Span(audio.samples, 9600, 48000), 0, test::DeepKaiser);
+    const double fundamental = spectrum[size_t(std::lround(f0))];
+    double worst = 0, worst_hz = 0;
+    for (size_t f = 50; f <= 20000; ++f) {
+      const double harmonic = std::round(double(f) / f0) * f0;
+      if (std::abs(double(f) - harmonic) > 10 && spectrum[f] > worst)
+        worst = spectrum[f], worst_hz = double(f);
+    }
+    EXPECT_LT(test::Db(worst / fundamental), -90.0) << "at " << worst_hz << " Hz";
   }
-  EXPECT_LT(test::Db(worst), -60.0);
+}
+
+// The fundamental of one voice at `increment`, rendered through `speaker`.
+double FundamentalAmplitude(Speaker speaker, uint16_t increment) {
+  ProgramRig h;
+  h.m().audio().set_speaker(speaker);
+  AudioCapture audio(h.host);
+  h.q().sound.Tempo = 4056;
+  MixVoices(h.q(), increment, 0, 0, 0, 0, 24);  // about 1.6 s
+  h.m().audio().finish();
+  const auto spectrum = test::WindowedSpectrum(test::Span(audio.samples, 24000, 48000));
+  const double hz = increment * 60200.0 / 65536;
+  size_t peak = size_t(hz) - 3;
+  for (size_t f = peak; f <= size_t(hz) + 3; ++f)
+    if (spectrum[f] > spectrum[peak]) peak = f;
+  return spectrum[peak];
+}
+
+TEST(SpeakerAudio, ConeRespondsLikeASmallSpeaker) {
+  // The cone against the flat rendering of the same voice, relative to
+  // 1 kHz: the bass mostly gone (second order below 130 Hz), the top
+  // rounded off gently from 4.5 kHz.
+  struct Case {
+    uint16_t increment;  // frequency: increment x 60200 / 65536 Hz
+    double db;
+  };
+  const double reference = FundamentalAmplitude(Speaker::cone, 1089) /  // 1000 Hz
+                           FundamentalAmplitude(Speaker::flat, 1089);
+  for (auto [increment, db] : {Case{54, -16.4},      // 50 Hz
+                               Case{141, -2.8},      // 130 Hz
+                               Case{4899, -2.8},     // 4500 Hz
+                               Case{9798, -7.5}}) {  // 9000 Hz
+    SCOPED_TRACE(increment);
+    const double ratio = FundamentalAmplitude(Speaker::cone, increment) /
+                         FundamentalAmplitude(Speaker::flat, increment);
+    EXPECT_NEAR(test::Db(ratio / reference), db, 0.6);
+  }
+}
+
+TEST(SpeakerAudio, NoSlowSwingAfterAnAccord) {
+  // The demonstration's first traced Accord (its bass at 65 Hz), then
+  // silence: 30 ms later the speaker has come to rest, not still swinging
+  // back from the note's average level.
+  ProgramRig h;
+  AudioCapture audio(h.host);
+  h.q().sound.Tempo = 4056;
+  MixVoices(h.q(), 71, 142, 359, 427, 570, 6);
+  const double end_s = h.m().now_ms() / 1000;
+  h.m().pause_ms(100);
+  h.m().audio().finish();
+  EXPECT_GT(PeakLevel(audio.samples, 0, end_s), 16000);  // about -3 dBFS: the cone's gain
+  EXPECT_LE(PeakLevel(audio.samples, end_s + 0.030, end_s + 0.100), 32);  // -60 dBFS
 }
 
 TEST(Renderer, SameInputSameSamplesAndNoClipping) {
   // Five voices in phase swing the speaker fully: the loudest it gets.
-  auto render = [] {
-    Harness h;
-    AudioCapture audio(h.host);
-    h.q().sound.Tempo = 4056;
-    MixVoices(h.q(), 109, 109, 109, 109, 109, 8);
-    Cue(h.q(), 2000, 30);
-    h.m().pause_ms(50);
-    h.m().audio().finish();
-    return audio.samples;
-  };
-  const auto first = render();
-  EXPECT_EQ(first, render());
-  const int peak = PeakLevel(first, 0, double(first.size()) / kRate);
-  EXPECT_GT(peak, 8000);
-  EXPECT_LT(peak, 24000);
+  for (Speaker speaker : {Speaker::cone, Speaker::flat}) {
+    SCOPED_TRACE(SpeakerName(speaker));
+    auto render = [speaker](uint16_t increment) {
+      ProgramRig h;
+      h.m().audio().set_speaker(speaker);
+      AudioCapture audio(h.host);
+      h.q().sound.Tempo = 4056;
+      MixVoices(h.q(), increment, increment, increment, increment, increment, 8);
+      Cue(h.q(), 2000, 30);
+      h.m().pause_ms(50);
+      h.m().audio().finish();
+      return audio.samples;
+    };
+    const auto first = render(109);
+    EXPECT_EQ(first, render(109));
+    for (const uint16_t increment : {uint16_t{68}, uint16_t{109}, uint16_t{215}, uint16_t{1000}}) {
+      SCOPED_TRACE(increment);
+      const auto samples = render(increment);
+      const int peak = PeakLevel(samples, 0, double(samples.size()) / kRate);
+      EXPECT_GT(peak, 8000);
+      EXPECT_LT(peak, 30000);  // -0.8 dBFS
+    }
+  }
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 #include "screen/messages.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
-#include "tests/support/files_rig.h"
+#include "tests/support/program_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace qx::test {
 namespace {
@@ -48,11 +49,11 @@ Tones Join(std::initializer_list<Tones> parts) {
 
 struct Loader {
   TempDir dir;
-  std::unique_ptr<FilesRig> rig;
+  std::unique_ptr<ProgramRig> rig;
   uint8_t before[kBlocks][kRows][kColumns];
 
   Loader() {
-    rig = std::make_unique<FilesRig>(dir.path);
+    rig = std::make_unique<ProgramRig>(RigStart::OnScreen, RigOptions{.data_dir = dir.path});
     Quavex& q = rig->q();
     for (int b = 1; b <= kBlocks; ++b)
       for (int k = 1; k <= kColumns; ++k) {
@@ -66,7 +67,7 @@ struct Loader {
   }
   Quavex& q() { return rig->q(); }
   void load(const std::string& keys) {
-    rig->play(keys);
+    rig->play_only(keys);
     LoadBlockFile(q());
   }
   bool block_unchanged(int b) const {
@@ -104,7 +105,7 @@ TEST(BlockFile, GoodFileReplacesTheCurrentBlock) {
 TEST(BlockFile, ReadOnlyFileLoads) {
   Loader l;
   l.dir.write("fixed.snd", GoodFile());
-  chmod(l.dir.file("fixed.snd").c_str(), 0444);
+  chmod((l.dir / "fixed.snd").c_str(), 0444);
   l.load("fixed\r");
   EXPECT_EQ(l.q().score.cell(7, 1, 1), 1);
   EXPECT_EQ(l.rig->log.tones_without_clicks(), Join({kSuccess, kClosing}));
@@ -117,14 +118,14 @@ TEST(BlockFile, MissingFileEmptiesTheCurrentBlock) {
     SCOPED_TRACE(keys);
     Loader l;
     l.dir.write(".snd", GoodFile());
-    std::filesystem::create_directories(l.dir.file("music"));
+    std::filesystem::create_directories(l.dir / "music");
     l.dir.write("music/.snd", GoodFile());
     l.load(keys);
     for (int r = 1; r <= kRows; ++r)
       for (int k = 1; k <= kColumns; ++k) EXPECT_EQ(l.q().score.cell(7, r, k), 0);
     EXPECT_EQ(l.rig->log.tones_without_clicks(), kClosing);
-    EXPECT_TRUE(l.rig->messages_with(msg::kBadFileFormat).empty());
-    EXPECT_TRUE(l.rig->log.files_opened.empty());
+    EXPECT_TRUE(l.rig->log.messages_with(msg::kBadFileFormat).empty());
+    EXPECT_TRUE(l.rig->log.files_opened().empty());
     l.expect_state_kept();
   }
 }
@@ -165,7 +166,7 @@ TEST(BlockFile, EscInTheNameEntryReadsNothing) {
   l.dir.write("tune.snd", GoodFile());
   l.load("tune\x1b");
   EXPECT_TRUE(l.block_unchanged(7));
-  EXPECT_TRUE(l.rig->log.files_opened.empty());
+  EXPECT_TRUE(l.rig->log.files_opened().empty());
   EXPECT_EQ(l.rig->log.tones_without_clicks(), kClosing);
 }
 
@@ -195,10 +196,10 @@ TEST(BlockFile, BadFilesLeaveTheBlockAndAskAgain) {
     l.dir.write("bad.snd", c.file);
     l.load("bad\r\x1b");  // the entry comes again with the name; Esc leaves
     EXPECT_TRUE(l.block_unchanged(7));
-    EXPECT_EQ(l.rig->messages_with(msg::kBadFileFormat).size(), 1u);
-    EXPECT_EQ(l.rig->messages_with(msg::kFileNamePrompt).size(), 2u);
+    EXPECT_EQ(l.rig->log.messages_with(msg::kBadFileFormat).size(), 1u);
+    EXPECT_EQ(l.rig->log.messages_with(msg::kFileNamePrompt).size(), 2u);
     EXPECT_EQ(l.rig->log.tones_without_clicks(), Join({Warble(), kClosing, kClosing}));
-    EXPECT_EQ(l.rig->messages_with(msg::kHelpLine).size(), 2u);
+    EXPECT_EQ(l.rig->log.messages_with(msg::kHelpLine).size(), 2u);
     l.expect_state_kept();
   }
 }
@@ -212,7 +213,7 @@ TEST(BlockFile, GoodFileAfterABadOneEndsWithTwoClosingCues) {
   l.load("bad\rgood\r");
   EXPECT_EQ(l.q().score.cell(7, 1, 1), 1);
   EXPECT_EQ(l.rig->log.tones_without_clicks(), Join({Warble(), kSuccess, kClosing, kClosing}));
-  EXPECT_EQ(l.rig->log.files_opened, (std::vector<std::string>{"bad.snd", "good.snd"}));
+  EXPECT_EQ(l.rig->log.files_opened(), (std::vector<std::string>{"bad.snd", "good.snd"}));
 }
 
 TEST(BlockFile, UnsavedScoreLoadsOnlyAfterYes) {
@@ -225,7 +226,7 @@ TEST(BlockFile, UnsavedScoreLoadsOnlyAfterYes) {
     const bool yes = answer[0] == 'y';
     EXPECT_EQ(l.block_unchanged(7), !yes);
     EXPECT_FALSE(l.q().score.ScoreSaved);
-    EXPECT_EQ(l.rig->messages_with(msg::kUnsavedQuestion).size(), 1u);
+    EXPECT_EQ(l.rig->log.messages_with(msg::kUnsavedQuestion).size(), 1u);
     const Tones warning{1000, 0};
     EXPECT_EQ(l.rig->log.tones_without_clicks(),
               yes ? Join({warning, kSuccess, kClosing}) : Join({warning, kClosing}));

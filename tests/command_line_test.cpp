@@ -1,31 +1,20 @@
 // SPDX-License-Identifier: MIT
 // quavex's own command line: --help and --version answer without a window.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
+
+#include "tests/support/command.h"
 
 namespace {
 
-struct Answer {
-  int status = -1;
-  std::string out;
-};
+using Answer = qx::test::CommandRun;
 
 // Runs the window program without a display, so that only an answer that
 // comes before the window opens can succeed.
 Answer RunQuavex(const std::string& arguments) {
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(QX_BINARY_DIR) +
-                              "/quavex " + arguments + " 2>/dev/null";
-  Answer answer;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return answer;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) answer.out += buffer;
-  const int status = pclose(pipe);
-  answer.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return answer;
+  return qx::test::RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + std::string(QX_BINARY_DIR) +
+                              "/quavex " + arguments);
 }
 
 TEST(QuavexCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {

@@ -1,10 +1,11 @@
 #include "shell/data_directory.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "tests/support/temp_dir.h"
 
 namespace qx {
 namespace {
@@ -14,18 +15,15 @@ namespace fs = std::filesystem;
 // A scratch tree: a working directory, an installed bin/ and share/quavex,
 // a build tree with share/, and a directory the program was built for.
 struct Tree {
-  fs::path root = fs::temp_directory_path() / ("quavex_dirs_" + std::to_string(getpid()));
+  test::TempDir temp;
+  fs::path root = temp.path;
   fs::path previous = fs::current_path();
   Tree() {
-    fs::remove_all(root);
     for (const char* d : {"work", "prefix/bin", "prefix/share/quavex", "build/share", "built_for"})
       fs::create_directories(root / d);
     fs::current_path(root / "work");
   }
-  ~Tree() {
-    fs::current_path(previous);
-    fs::remove_all(root);
-  }
+  ~Tree() { fs::current_path(previous); }
   void put(const char* dir, const char* name) { std::ofstream(root / dir / name) << "x"; }
   std::string at(const char* dir) const { return (root / dir).string(); }
 };

@@ -10,17 +10,13 @@
 
 #include "files/block_file.h"
 #include "files/help_file.h"
-#include "tests/support/files_rig.h"
+#include "tests/support/command.h"
+#include "tests/support/temp_dir.h"
 
 namespace qx::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), {});
-}
 
 // The help text's lines after the header line; each ends with CR LF.
 std::vector<std::string> TextLines(const Bytes& file) {
@@ -40,7 +36,7 @@ std::vector<std::string> TextLines(const Bytes& file) {
 }
 
 TEST(HelpFile, HeaderAndPagesFitTheViewer) {
-  const Bytes file = ReadAll(std::string(QX_DATA_DIR) + "/qvx.hlp");
+  const Bytes file = ReadBytes(std::string(QX_DATA_DIR) + "/qvx.hlp");
   ASSERT_GT(file.size(), 50u);
   for (size_t i = 0; i < 48; ++i) EXPECT_LE(file[i], 3) << "header byte " << i;
   EXPECT_EQ(file[48], 0x0D);
@@ -81,7 +77,7 @@ TEST(HelpFile, HeaderAndPagesFitTheViewer) {
 }
 
 TEST(HelpFile, PaletteKeepsTheHelpPanelReadable) {
-  const Bytes file = ReadAll(std::string(QX_DATA_DIR) + "/qvx.hlp");
+  const Bytes file = ReadBytes(std::string(QX_DATA_DIR) + "/qvx.hlp");
   ASSERT_GE(file.size(), 48u);
   auto entry = [&](int i) { return Bytes(file.begin() + 3 * i, file.begin() + 3 * i + 3); };
   EXPECT_NE(entry(1), entry(14));  // page text on the panel
@@ -91,7 +87,7 @@ TEST(HelpFile, PaletteKeepsTheHelpPanelReadable) {
 }
 
 TEST(BlockFileData, GaudeamusIsAWholeFiveVoiceBlock) {
-  const Bytes file = ReadAll(std::string(QX_DATA_DIR) + "/gaudeamu.snd");
+  const Bytes file = ReadBytes(std::string(QX_DATA_DIR) + "/gaudeamu.snd");
   ASSERT_EQ(file.size(), kBlockFileSize);
   EXPECT_EQ(CheckBlockFile(file.data(), file.size()), BlockFileCheck::Good);
   auto cell = [&](int row, int column) { return file[size_t(1 + 24 * (row - 1) + column - 1)]; };
@@ -122,12 +118,11 @@ TEST(BlockFileData, GaudeamusIsAWholeFiveVoiceBlock) {
 // Runs a generator on a source text; its exit status and its output.
 int Generate(const char* tool, const std::string& source, Bytes* output = nullptr) {
   TempDir dir;
-  { std::ofstream(dir.file("in.txt"), std::ios::binary) << source; }
-  const std::string command = std::string(QX_BINARY_DIR) + "/" + tool + " " + dir.file("out") +
-                              " " + dir.file("in.txt") + " 2>/dev/null";
-  const int status = std::system(command.c_str());
-  if (output) *output = ReadAll(dir.file("out"));
-  return status;
+  dir.write_text("in.txt", source);
+  const CommandRun run = RunCommand(std::string(QX_BINARY_DIR) + "/" + tool + " " + dir / "out" +
+                                    " " + dir / "in.txt");
+  if (output) *output = ReadBytes(dir / "out");
+  return run.status;
 }
 
 std::string Palette() {

@@ -9,7 +9,7 @@
 
 #include "shell/program.h"
 #include "tests/support/demo_run.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 #include "tools/quavex_record/recorder.h"
 
 namespace qx {
@@ -20,7 +20,7 @@ using test::BlockCells;
 using test::BlockEmpty;
 using test::DemoIn;
 using test::Events;
-using test::ScratchDir;
+using test::TempDir;
 
 const std::string kData = QX_DATA_DIR;
 
@@ -35,7 +35,7 @@ const std::vector<std::vector<int>> kFirstFourAccords = {{4, 16, 32, 35, 40, 7},
 
 std::vector<int> Column(const std::vector<int>& cells, int column) {
   std::vector<int> out;
-  for (int row = 0; row < 6; ++row) out.push_back(cells[row * 24 + column - 1]);
+  for (int row = 0; row < kRows; ++row) out.push_back(cells[size_t(row * kColumns + column - 1)]);
   return out;
 }
 
@@ -63,7 +63,8 @@ TEST(DemoEndToEnd, ThreeRoundsInARowLoadTheBlockFileIntoTheBlockEachRoundEndsIn)
     for (int b = 1; b < rounds; ++b) {
       const std::vector<int> cells = BlockCells(s, b);
       for (int k = 1; k <= 4; ++k)
-        EXPECT_EQ(Column(cells, k), kFirstFourAccords[k - 1]) << "block " << b << " column " << k;
+        EXPECT_EQ(Column(cells, k), kFirstFourAccords[size_t(k - 1)])
+            << "block " << b << " column " << k;
       for (int k = 5; k <= 24; ++k)
         EXPECT_EQ(Column(cells, k), Column(gaudeamus, k)) << "block " << b << " column " << k;
     }
@@ -73,9 +74,9 @@ TEST(DemoEndToEnd, ThreeRoundsInARowLoadTheBlockFileIntoTheBlockEachRoundEndsIn)
 }
 
 TEST(DemoEndToEnd, WithoutTheBlockFileTheRoundEmptiesTheBlockAndGoesOn) {
-  ScratchDir only_help;
+  TempDir only_help;
   only_help.copy_in(kData + "/qvx.hlp", "qvx.hlp");
-  ScratchDir nothing;
+  TempDir nothing;
   struct Case {
     const char* what;
     std::string dir;
@@ -109,7 +110,7 @@ TEST(DemoEndToEnd, WithoutTheBlockFileTheRoundEmptiesTheBlockAndGoesOn) {
 
 // Runs the program on a harness until it ends by itself.
 struct EndedRun {
-  test::Harness h;
+  test::ProgramRig h;
   int exit_code = -1;
   void run() { exit_code = RunProgram(h.q()); }
   bool frame_all_colour_0() {
@@ -171,10 +172,10 @@ TEST(DemoEndToEnd, TheExitItemOfTheMenuEndsTheProgramInOrder) {
 }
 
 TEST(DemoEndToEnd, AWholeRoundWritesNoFileAndTheRecorderOnlyWhereAsked) {
-  ScratchDir data;
+  TempDir data;
   data.copy_in(kData + "/qvx.hlp", "qvx.hlp");
   data.copy_in(kData + "/gaudeamu.snd", "gaudeamu.snd");
-  ScratchDir out;
+  TempDir out;
   const auto before = test::Snapshot(data.path);
 
   RecordOptions o = DemoIn(data.path);
@@ -198,9 +199,9 @@ TEST(DemoEndToEnd, AWholeRoundWritesNoFileAndTheRecorderOnlyWhereAsked) {
 }
 
 TEST(DemoEndToEnd, TheSameRoundTwiceIsTheSameBitForBit) {
-  ScratchDir first, second;
+  TempDir first, second;
   std::vector<RecordResult> runs;
-  for (const ScratchDir* out : {&first, &second}) {
+  for (const TempDir* out : {&first, &second}) {
     RecordOptions o = DemoIn(kData);
     o.wav_file = *out / "demo.wav";
     o.screenshot_file = *out / "end.png";

@@ -15,12 +15,13 @@
 #include "shell/key_reader.h"
 #include "shell/program.h"
 #include "sound/pitch.h"
-#include "tests/support/editing_rig.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
 
-using test::EditingRig;
+using test::ProgramRig;
+using test::RigStart;
 using Voices = std::vector<int>;
 
 // StaffPositions by name (A1 is 1, the scale is chromatic).
@@ -37,7 +38,7 @@ TEST(PitchCursor, StepsOverSharpsAndStopsAtTheEnds) {
       {kE6, true, kE6}, {kA1, false, kA1}, {kE4, true, 33},  {kAsharp2 + 1, false, kA2},
   };
   for (const Case& c : cases) {
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     r.q().score.PitchCursor = static_cast<int16_t>(c.from);
     c.up ? PitchCursorUp(r.q()) : PitchCursorDown(r.q());
     EXPECT_EQ(r.q().score.PitchCursor, c.to) << c.from << (c.up ? " up" : " down");
@@ -54,7 +55,7 @@ TEST(EnterNote, AccordEditingStoresInEnabledVoicesAndPassesTheEntryOn) {
       {{5}, {5}, {1}},          {{}, {}, {1}},   {{2, 5}, {2, 5}, {3, 5}},
   };
   for (const Case& c : cases) {
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     Quavex& q = r.q();
     r.set_accord(1, 3, 0, {11, 11, 11, 11, 11});  // old pitches, not in use
     q.score.CurrentColumn = 3;
@@ -75,7 +76,7 @@ TEST(EnterNote, AccordEditingStoresInEnabledVoicesAndPassesTheEntryOn) {
 }
 
 TEST(EnterNote, OneVoiceAtATimeFillsTheWholeAccordAndStartsOver) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   const int pitches[] = {kC2, kE2, kC4, kE4, kG4, kD4};
   for (int p : pitches) {
@@ -89,7 +90,7 @@ TEST(EnterNote, OneVoiceAtATimeFillsTheWholeAccordAndStartsOver) {
 }
 
 TEST(EnterNote, PreviewPlaysOnlyTheEnabledVoicesBriefly) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   q.sound.Tempo = 700;
   r.set_accord(1, 1, 8, {kA2, kB2, kC4});
@@ -97,8 +98,8 @@ TEST(EnterNote, PreviewPlaysOnlyTheEnabledVoicesBriefly) {
   q.score.PitchCursor = kE4;
   q.score.CurrentDuration = 1;  // the preview length does not follow the note value
   EnterNote(q);
-  ASSERT_EQ(r.heard.mixes.size(), 1u);
-  const auto& mix = r.heard.mixes[0];
+  ASSERT_EQ(r.log.mixes.size(), 1u);
+  const auto& mix = r.log.mixes[0];
   EXPECT_EQ(mix.units, 2);
   EXPECT_EQ(mix.tempo, PreviewTempo);
   EXPECT_EQ(mix.increments[0], PitchIncrement(q, kE4));
@@ -110,7 +111,7 @@ TEST(EnterNote, PreviewPlaysOnlyTheEnabledVoicesBriefly) {
 }
 
 TEST(EnterNote, VoiceEditingMovesOnAndLeavesColumn25ForTheMainLoop) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   q.score.EditMode = EditingMode::VoiceEditing;
   q.score.CurrentBlock = 7;
@@ -150,7 +151,7 @@ TEST(EnterNote, HeldCtrlByteMakesASharpWhereThereIsOne) {
       {kD4, kOther, kD4, 0},      // no Ctrl byte: nothing consumed
   };
   for (const Case& c : cases) {
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     Quavex& q = r.q();
     r.play({c.next_byte, kOther});
     r.enable_only({2, 4});
@@ -171,7 +172,7 @@ TEST(EnterNote, DemoScriptCtrlByteAfterASpaceIsTakenByTheEntry) {
     if (DemoScript[i - 1] == 32 && DemoScript[i] == 29) ctrl = i;
   ASSERT_GE(ctrl, 0);
   for (int cursor : {kD4, kE4}) {
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     Quavex& q = r.q();
     q.key_reader.ScriptPosition = static_cast<uint16_t>(ctrl);
     q.score.PitchCursor = static_cast<int16_t>(cursor);
@@ -194,7 +195,7 @@ TEST(DeleteNotes, AccordInUseLosesTheEnabledVoicesNotes) {
       {{1, 2, 3, 4, 5}, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     Quavex& q = r.q();
     r.set_accord(1, 6, 7, {kC2, kE2, kG4});
     r.set_accord(1, 7, 4, {kB3});
@@ -212,7 +213,7 @@ TEST(DeleteNotes, AccordInUseLosesTheEnabledVoicesNotes) {
 }
 
 TEST(DeleteNotes, RestInUseBecomesEmpty) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   r.set_accord(1, 2, 5, {});
   r.q().score.CurrentColumn = 2;
   r.enable_only({});
@@ -221,7 +222,7 @@ TEST(DeleteNotes, RestInUseBecomesEmpty) {
 }
 
 TEST(DeleteNotes, EmptyColumnClosesTheGapWithinTheBlock) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   q.score.CurrentBlock = 4;
   for (int k = 4; k <= 24; ++k) r.set_accord(4, k, k % 10 + 1, {k, k + 1, 0, 0, k + 2});
@@ -242,7 +243,7 @@ TEST(DeleteNotes, EmptyColumnClosesTheGapWithinTheBlock) {
 }
 
 TEST(DeleteNotes, EmptyLastColumnLeavesTheBlockAsItWas) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   for (int k = 1; k <= 23; ++k) r.set_accord(1, k, 8, {k});
   uint8_t before[kRows][kColumns];
@@ -253,7 +254,7 @@ TEST(DeleteNotes, EmptyLastColumnLeavesTheBlockAsItWas) {
 }
 
 TEST(InsertColumn, OpensAGapAndPushesTheBlockTail) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   q.score.CurrentBlock = 2;
   for (int k = 1; k <= 23; ++k) r.set_accord(2, k, 6, {k});
@@ -274,7 +275,7 @@ TEST(InsertColumn, OpensAGapAndPushesTheBlockTail) {
 }
 
 TEST(InsertColumn, FullLastColumnCarriesIntoFollowingBlocks) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   q.score.CurrentBlock = 10;
   for (int k = 1; k <= 24; ++k) r.set_accord(10, k, 2, {k});
@@ -297,7 +298,7 @@ TEST(InsertColumn, FullLastColumnCarriesIntoFollowingBlocks) {
 }
 
 TEST(InsertColumn, MusicPushedOutOfTheLastBlockIsDropped) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   for (int k = 1; k <= 24; ++k) r.set_accord(41, k, 8, {k});
   for (int k = 1; k <= 24; ++k) r.set_accord(42, k, 5, {30 + k});
@@ -332,14 +333,14 @@ TEST(PageKeys, JumpToTheOuterNotesOfTheAccord) {
       {false, kB3, 8, {kA1}, kA1},
   };
   for (const Case& c : cases) {
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     Quavex& q = r.q();
     q.score.CurrentColumn = 9;
     q.score.PitchCursor = static_cast<int16_t>(c.cursor);
     q.screen.Cursor.x = 0;
     r.set_accord(1, 9, c.duration, {});
     for (size_t v = 0; v < c.pitches.size(); ++v)
-      q.score.pitch(static_cast<int>(v) + 1, 9) = c.pitches[v];
+      q.score.pitch(static_cast<int>(v) + 1, 9) = uint8_t(c.pitches[v]);
     c.up ? PgUpKey(q) : PgDnKey(q);
     EXPECT_EQ(q.score.PitchCursor, c.to) << (c.up ? "PgUp from " : "PgDn from ") << c.cursor;
     if (c.duration != 0) {
@@ -355,7 +356,7 @@ TEST(ColumnKeys, HomeAndEndPlaceTheCursorAtOnce) {
     int end_column;
   } cases[] = {{0, 1}, {9, 10}, {23, 24}, {24, 24}, {1, 2}};
   for (const Case& c : cases) {
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     Quavex& q = r.q();
     q.score.CurrentBlock = 3;
     q.score.PitchCursor = kE4;
@@ -380,18 +381,18 @@ TEST(DurationKeys, StopAtTheEndsAndAlwaysRedrawTheMarker) {
     int to;
   } cases[] = {{8, true, 9}, {10, true, 10}, {8, false, 7}, {1, false, 1}};
   for (const Case& c : cases) {
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     r.q().score.CurrentDuration = static_cast<int16_t>(c.from);
     c.up ? DurationUpKey(r.q()) : DurationDownKey(r.q());
     EXPECT_EQ(r.q().score.CurrentDuration, c.to);
     // the marker's own cue sounds each time
-    EXPECT_EQ(r.heard.tones, (std::vector<uint32_t>{2000, 0})) << c.from;
+    EXPECT_EQ(r.log.tones, (std::vector<uint32_t>{2000, 0})) << c.from;
   }
 }
 
 TEST(ToggleEditMode, SwitchesModeWithARisingCueThatKeepsItsTimeWhenSilent) {
   for (bool cues : {true, false}) {
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     Quavex& q = r.q();
     q.sound.SoundCues = cues;
     double start = r.m().now_ms();
@@ -399,9 +400,9 @@ TEST(ToggleEditMode, SwitchesModeWithARisingCueThatKeepsItsTimeWhenSilent) {
     EXPECT_EQ(q.score.EditMode, EditingMode::VoiceEditing);
     EXPECT_NEAR(r.m().now_ms() - start, 130.0, 0.01);
     if (cues) {
-      EXPECT_EQ(r.heard.tones, (std::vector<uint32_t>{262, 330, 392, 523, 0}));
+      EXPECT_EQ(r.log.tones, (std::vector<uint32_t>{262, 330, 392, 523, 0}));
     } else {
-      for (uint32_t hz : r.heard.tones) EXPECT_EQ(hz, 0u) << "no tone starts with cues off";
+      for (uint32_t hz : r.log.tones) EXPECT_EQ(hz, 0u) << "no tone starts with cues off";
     }
     ToggleEditMode(q);
     EXPECT_EQ(q.score.EditMode, EditingMode::AccordEditing);
@@ -409,7 +410,7 @@ TEST(ToggleEditMode, SwitchesModeWithARisingCueThatKeepsItsTimeWhenSilent) {
 }
 
 TEST(ToggleEditMode, ModeWordsCoverEachOther) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   // cells of column 54 on, pixel row 22: x 424..479, y 22..29
   auto word_area = [&] {
@@ -431,17 +432,17 @@ TEST(ToggleEditMode, ModeWordsCoverEachOther) {
 }
 
 TEST(ToggleVoice, InvertsOneVoiceAndClicks) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   ToggleVoice(r.q(), 3);
   ToggleVoice(r.q(), 1);
   EXPECT_EQ(r.enabled_voices(), Voices{3});
-  EXPECT_EQ(r.heard.tones, (std::vector<uint32_t>{1000, 0, 1000, 0}));
+  EXPECT_EQ(r.log.tones, (std::vector<uint32_t>{1000, 0, 1000, 0}));
 }
 
 // The overview map's cell of Block 30 (second row, x from 205) shows which
 // columns are in use after each command that changes that.
 TEST(OverviewMap, FollowsEntryDeletionAndInsertion) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   q.score.CurrentBlock = 30;
   DrawOverviewMap(q);
@@ -487,7 +488,7 @@ TEST(RedrawAfterManyChanges, TheStavesShowTheBlockAsItIsNow) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     Quavex& q = r.q();
     for (int k = 1; k <= 24; ++k)
       if (k != 8) r.set_accord(1, k, k % 10 + 1, {kA2 + k, kC4 + k % 7, 0, kE6 - k});
@@ -512,7 +513,7 @@ TEST(RedrawAfterManyChanges, TheStavesShowTheBlockAsItIsNow) {
 
 // Entry and deletion redraw one column and its neighbours only.
 TEST(RedrawEconomy, NoteEntryAndDeletionStayInTheirStrips) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   for (int k = 1; k <= 24; ++k) r.set_accord(1, k, k % 10 + 1, {k + 10, 40 - k, 0, kE6});
   q.score.PitchCursor = kC4;
@@ -526,7 +527,7 @@ TEST(RedrawEconomy, NoteEntryAndDeletionStayInTheirStrips) {
     for (int y = 40; y <= 205; ++y) {
       for (int x = 0; x < kScreenWidth; ++x) {
         if (x >= 25 * 11 && x <= 25 * 13 + 28) continue;
-        ASSERT_EQ(before[y * kScreenWidth + x], after[y * kScreenWidth + x])
+        ASSERT_EQ(before[size_t(y * kScreenWidth + x)], after[size_t(y * kScreenWidth + x)])
             << (entry ? "entry" : "deletion") << " changed (" << x << ", " << y << ")";
       }
     }

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "screen/messages.h"
-#include "tests/support/files_rig.h"
+#include "tests/support/program_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace qx::test {
 namespace {
@@ -55,9 +56,9 @@ TEST(FileNameEntry, EditsFollowTheRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FilesRig rig;
+    ProgramRig rig(RigStart::OnScreen);
     rig.set_name(c.old_name);
-    rig.play(c.keys);
+    rig.play_only(c.keys);
     EXPECT_EQ(FileNameEntry(rig.q(), "snd"), c.enter);
     EXPECT_EQ(rig.name(), c.name);
     EXPECT_EQ(rig.q().key_reader.ScriptPosition, 0);  // ended on the last key
@@ -65,18 +66,18 @@ TEST(FileNameEntry, EditsFollowTheRules) {
 }
 
 TEST(FileNameEntry, FirstSeparatorCountsAsTheFirstCharacterOfTheName) {
-  FilesRig rig;  // ':' starts the name; seven more fit in the component
+  ProgramRig rig(RigStart::OnScreen);  // ':' starts the name; seven more fit in the component
   rig.set_name("c");
-  rig.play(":abcdefghij\r");
+  rig.play_only(":abcdefghij\r");
   FileNameEntry(rig.q(), "snd");
   EXPECT_EQ(rig.name(), ":abcdefg");
 }
 
 TEST(FileNameEntry, EveryKeyClicksAndHelpContextIsFive) {
-  FilesRig rig;
+  ProgramRig rig(RigStart::OnScreen);
   std::vector<int> contexts;
-  rig.log.on_script_byte = [&](uint16_t) { contexts.push_back(rig.q().HelpContext); };
-  rig.play("c::X\b\r");  // accepted, accepted, ignored, refused, Backspace, Enter
+  rig.log.on_script_byte = [&](uint64_t, uint16_t) { contexts.push_back(rig.q().HelpContext); };
+  rig.play_only("c::X\b\r");  // accepted, accepted, ignored, refused, Backspace, Enter
   FileNameEntry(rig.q(), "snd");
   EXPECT_EQ(rig.log.tones, (std::vector<uint32_t>{600, 0, 600, 0, 600, 0, 600, 0, 600, 0, 600, 0}));
   EXPECT_EQ(contexts, std::vector<int>(6, 5));
@@ -84,14 +85,14 @@ TEST(FileNameEntry, EveryKeyClicksAndHelpContextIsFive) {
 }
 
 // The leftmost pixel of colour 15 on the message line, from x 146 on.
-int FirstWhiteColumn(const FilesRig& rig) {
+int FirstWhiteColumn(const ProgramRig& rig) {
   for (int x = 146; x < kScreenWidth; ++x)
     for (int y = 1; y <= 8; ++y)
       if (rig.pixel(1, x, y) == 15) return x;
   return -1;
 }
 
-bool CursorAt(const FilesRig& rig, int x) {
+bool CursorAt(const ProgramRig& rig, int x) {
   for (int dx = 0; dx < 6; ++dx)  // the extension's point may touch its right end
     for (int y = 6; y <= 8; ++y)
       if (rig.pixel(1, x + dx, y) != 0) return false;
@@ -100,10 +101,10 @@ bool CursorAt(const FilesRig& rig, int x) {
 
 TEST(FileNameEntry, EmptyNameShowsTheExtensionAndTheCursor) {
   for (const char* extension : {"snd", "pas"}) {
-    FilesRig rig;
-    rig.play("\r");
+    ProgramRig rig(RigStart::OnScreen);
+    rig.play_only("\r");
     bool seen = false;
-    rig.log.on_script_byte = [&](uint16_t) {
+    rig.log.on_script_byte = [&](uint64_t, uint16_t) {
       seen = true;
       EXPECT_EQ(rig.log.messages.back().text, msg::kFileNamePrompt);
       EXPECT_GE(FirstWhiteColumn(rig), 154);
@@ -117,11 +118,11 @@ TEST(FileNameEntry, EmptyNameShowsTheExtensionAndTheCursor) {
 }
 
 TEST(FileNameEntry, TypedCharactersMoveTheCursorAndTheExtension) {
-  FilesRig rig;
+  ProgramRig rig(RigStart::OnScreen);
   rig.set_name("old");
-  rig.play("ab\b\r");
+  rig.play_only("ab\b\r");
   std::vector<int> cursor_at;
-  rig.log.on_script_byte = [&](uint16_t) {
+  rig.log.on_script_byte = [&](uint64_t, uint16_t) {
     for (int x = 148; x <= 180; x += 8)
       if (CursorAt(rig, x)) cursor_at.push_back(x);
   };
@@ -135,9 +136,9 @@ TEST(FileNameEntry, LongNamesAreHeldTo255CharactersAndToTheLine) {
   std::string old_name;
   for (int i = 0; i < 31; ++i) old_name += "abcdefg\\";
   old_name += "abcdef";  // 254 characters
-  FilesRig rig;
+  ProgramRig rig(RigStart::OnScreen);
   rig.set_name(old_name);
-  rig.play("Axyz\r");  // a refused first key keeps the old name
+  rig.play_only("Axyz\r");  // a refused first key keeps the old name
   EXPECT_TRUE(FileNameEntry(rig.q(), "snd"));
   EXPECT_EQ(rig.name(), old_name + "x");
   EXPECT_EQ(rig.log.tones.size(), 10u);  // refused keys click as well

@@ -9,19 +9,19 @@
 
 #include "platform/headless_host.h"
 #include "screen/messages.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
 
 constexpr int kPixelsPerPage = Machine::kPagePixels;
 
-void FillPage(test::Harness& h, int page, uint8_t colour) {
+void FillPage(test::ProgramRig& h, int page, uint8_t colour) {
   std::memset(h.m().page_data(page), colour, kPixelsPerPage);
 }
 
 // Every pixel of the cell at (x, y) shows the glyph of c in exactly fg on bg.
-::testing::AssertionResult CellShows(const test::Harness& h, int page, int x, int y, uint8_t c,
+::testing::AssertionResult CellShows(const test::ProgramRig& h, int page, int x, int y, uint8_t c,
                                      uint8_t fg, uint8_t bg) {
   for (int r = 0; r < 8; ++r)
     for (int b = 0; b < 8; ++b) {
@@ -40,7 +40,7 @@ TEST(WriteText, OpaqueCellsReplaceWhatEverTheCellsHeld) {
   // colours of the text remain, and only inside the cells.
   const uint8_t grounds[] = {0, 15, 6};
   for (uint8_t ground : grounds) {
-    test::Harness h;
+    test::ProgramRig h;
     h.enter_graphics();
     uint8_t* page = h.m().page_data(1);
     for (int i = 0; i < kPixelsPerPage; ++i) page[i] = ground == 6 ? uint8_t(i * 7 % 16) : ground;
@@ -52,14 +52,15 @@ TEST(WriteText, OpaqueCellsReplaceWhatEverTheCellsHeld) {
     for (int y = 0; y < 350; ++y)
       for (int x = 0; x < 640; ++x) {
         const bool inside = y >= 20 && y < 28 && x >= 32 && x < 56;
-        if (!inside && page[y * 640 + x] != before[y * 640 + x]) ++changed_outside;
+        const size_t at = size_t(y * kScreenWidth + x);
+        if (!inside && page[at] != before[at]) ++changed_outside;
       }
     EXPECT_EQ(changed_outside, 0);
   }
 }
 
 TEST(WriteText, WritesOnlyIntoTheTextPage) {
-  test::Harness h;
+  test::ProgramRig h;
   h.enter_graphics();
   FillPage(h, 0, 7);
   FillPage(h, 1, 7);
@@ -70,7 +71,7 @@ TEST(WriteText, WritesOnlyIntoTheTextPage) {
 }
 
 TEST(WriteText, EmptyTextDrawsNothingAndLongTextsAreCut) {
-  test::Harness h;
+  test::ProgramRig h;
   h.enter_graphics();
   WriteText(h.q(), 1, 50, "", 15, 4);
   for (int x = 0; x < 640; ++x) ASSERT_EQ(h.pixel(1, x, 50), 0);
@@ -91,7 +92,7 @@ TEST(WriteText, NeverWritesPastTheEndOfThePage) {
   // Rows below the picture still lie in the page's memory (409.6 lines);
   // cells that would reach beyond it are cut, so page 1 is never touched
   // by a text on page 0, and page 1's text stays inside its own buffer.
-  test::Harness h;
+  test::ProgramRig h;
   h.enter_graphics();
   FillPage(h, 1, 7);
   h.q().screen.TextPage = 0;
@@ -117,7 +118,7 @@ TEST(EmphasisSet, DigitsCapitalsBracketAndCyrillicCapitals) {
 }
 
 TEST(ShowMessage, EmphasisAndHighlightColours) {
-  test::Harness h;
+  test::ProgramRig h;
   h.enter_graphics();
   FillPage(h, 1, 5);
   const char* text = "Ab1 [x.Y";
@@ -148,13 +149,13 @@ TEST(ShowMessage, EmptyRangeWholeRangeAndEdgeLengths) {
       {std::string(80, 'Q'), 1, 81},
   };
   for (const Case& c : cases) {
-    test::Harness h;
+    test::ProgramRig h;
     h.enter_graphics();
     FillPage(h, 1, 5);
     ShowMessage(h.q(), c.text.c_str(), c.from, c.to);
     const int n = int(c.text.size());
     for (int i = 1; i <= n; ++i) {
-      const uint8_t ch = uint8_t(c.text[i - 1]);
+      const uint8_t ch = uint8_t(c.text[size_t(i - 1)]);
       const bool lit = c.from <= i && i < c.to;
       const uint8_t fg = lit || InEmphasisSet(ch) ? 13 : 10;
       const uint8_t bg = lit ? 10 : 1;
@@ -167,31 +168,17 @@ TEST(ShowMessage, EmptyRangeWholeRangeAndEdgeLengths) {
   }
 }
 
-// Keeps what ShowMessage reports for a recorder's log.
-struct MessageLog : ProgramEvents {
-  std::vector<std::string> texts;
-  std::vector<std::pair<int, int>> ranges;
-  void message(const char* text, int from, int to) override {
-    texts.emplace_back(text);
-    ranges.emplace_back(from, to);
-  }
-};
-
 TEST(ShowMessage, ReportsEveryCallToTheLog) {
-  HeadlessHost host;
-  MessageLog log;
-  MachineConfig config;
-  Machine machine(config, host, log);
-  Program program(machine, log);
-  Quavex& q = program.q;
-  machine.init_graph();
+  test::ProgramRig h(test::RigStart::OnScreen);
+  Quavex& q = h.q();
   ShowMessage(q, msg::kHelpLine, 2, 1);
   ShowMessage(q, "", 2, 1);
   ShowMessage(q, msg::kF10Menu, 7, 13);
-  ASSERT_EQ(log.texts.size(), 3u);
-  EXPECT_EQ(log.texts[0], msg::kHelpLine);
-  EXPECT_EQ(log.texts[1], "");
-  EXPECT_EQ(log.ranges[2], std::make_pair(7, 13));
+  ASSERT_EQ(h.log.messages.size(), 3u);
+  EXPECT_EQ(h.log.messages[0].text, msg::kHelpLine);
+  EXPECT_EQ(h.log.messages[1].text, "");
+  EXPECT_EQ(h.log.messages[2].from, 7);
+  EXPECT_EQ(h.log.messages[2].to, 13);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // line at fault, exit status 1, and no output file (neither half-written nor
 // stale); on a good source they write what the build has.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,15 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/files_rig.h"
+#include "tests/support/command.h"
+#include "tests/support/temp_dir.h"
 
 namespace qx::test {
 namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -50,19 +45,18 @@ struct Outcome {
 
 // Runs a generator on the source file at `source_path`, writing to `output`;
 // `shell` is said first in the same shell.
-Outcome RunTool(const TempDir& dir, const std::string& tool, const std::string& source_path,
-                const std::string& output, const std::string& shell = "") {
-  const std::string command = shell + std::string(QX_BINARY_DIR) + "/" + tool + " " + output + " " +
-                              source_path + " 2>" + dir.file("stderr.txt");
-  const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(dir.file("stderr.txt"))};
+Outcome RunTool(const std::string& tool, const std::string& source_path, const std::string& output,
+                const std::string& shell = "") {
+  const CommandRun run = RunCommand(shell + std::string(QX_BINARY_DIR) + "/" + tool + " " + output +
+                                    " " + source_path);
+  return {run.status, run.err};
 }
 
 // Runs a generator on the text `source`, put in the file in.txt in `dir`.
 Outcome Generate(const TempDir& dir, const std::string& tool, const std::string& source,
                  const std::string& output) {
-  { std::ofstream(dir.file("in.txt"), std::ios::binary) << source; }
-  return RunTool(dir, tool, dir.file("in.txt"), output);
+  dir.write_text("in.txt", source);
+  return RunTool(tool, dir / "in.txt", output);
 }
 
 std::vector<std::string> Listing(const std::string& path) {
@@ -171,16 +165,16 @@ TEST(Generators, ABrokenSourceFailsAtItsLineAndLeavesNoOutput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + ": " + c.what);
     TempDir dir;
-    std::filesystem::create_directory(dir.file("out"));
-    const std::string output = dir.file("out") + "/output";
+    std::filesystem::create_directory(dir / "out");
+    const std::string output = dir / "out" + "/output";
     { std::ofstream(output) << "from an earlier run"; }
     const Outcome run = Generate(dir, c.tool, c.source, output);
     EXPECT_EQ(run.exit_code, 1);
-    const std::string where = dir.file("in.txt") + ":" + std::to_string(c.line) + ": ";
+    const std::string where = dir / "in.txt" + ":" + std::to_string(c.line) + ": ";
     EXPECT_EQ(run.message.rfind(where, 0), 0u) << run.message;
     EXPECT_NE(run.message.find(c.message), std::string::npos) << run.message;
     EXPECT_EQ(SplitLines(run.message).size(), 1u) << run.message;
-    EXPECT_TRUE(Listing(dir.file("out")).empty()) << "output left behind";
+    EXPECT_TRUE(Listing(dir / "out").empty()) << "output left behind";
   }
 }
 
@@ -204,13 +198,13 @@ TEST(Generators, AFileThatCannotBeReadOrWrittenFailsTheSameWay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    std::filesystem::create_directory(dir.file("out"));
-    const std::string source = c.source[0] == '/' ? c.source : dir.file(c.source);
-    const Outcome run = RunTool(dir, "gen_title", source, dir.file(c.output), c.shell);
+    std::filesystem::create_directory(dir / "out");
+    const std::string source = c.source[0] == '/' ? c.source : dir / c.source;
+    const Outcome run = RunTool("gen_title", source, dir / c.output, c.shell);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.message.rfind(dir.file(c.message), 0), 0u) << run.message;
+    EXPECT_EQ(run.message.rfind(dir / c.message, 0), 0u) << run.message;
     EXPECT_EQ(SplitLines(run.message).size(), 1u) << run.message;
-    EXPECT_TRUE(Listing(dir.file("out")).empty()) << "output left behind";
+    EXPECT_TRUE(Listing(dir / "out").empty()) << "output left behind";
   }
 }
 
@@ -231,13 +225,13 @@ TEST(Generators, TheRealSourcesGiveWhatTheBuildHas) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);
     TempDir dir;
-    std::filesystem::create_directory(dir.file("out"));
-    const std::string output = dir.file("out") + "/output";
+    std::filesystem::create_directory(dir / "out");
+    const std::string output = dir / "out" + "/output";
     const std::string source = ReadText(std::string(QX_SOURCE_DIR) + "/data/" + c.source);
     const Outcome run = Generate(dir, c.tool, source, output);
     EXPECT_EQ(run.exit_code, 0) << run.message;
     EXPECT_EQ(run.message, "");
-    EXPECT_EQ(Listing(dir.file("out")), std::vector<std::string>{"output"});
+    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"output"});
     const std::string built = ReadText(c.built);
     ASSERT_FALSE(built.empty());
     EXPECT_TRUE(ReadText(output) == built) << "differs from " << c.built;

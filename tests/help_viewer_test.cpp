@@ -16,7 +16,8 @@
 #include "screen/messages.h"
 #include "screen/startup.h"
 #include "shell/key_reader.h"
-#include "tests/support/files_rig.h"
+#include "tests/support/program_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace qx::test {
 namespace {
@@ -42,7 +43,7 @@ struct Frames {
       self->highest.assign(indices, indices + kScreenWidth * kScreenHeight);
     }
   }
-  void watch(FilesRig& rig) {
+  void watch(ProgramRig& rig) {
     m = &rig.m();
     rig.host.on_frame(on_frame, this);
   }
@@ -50,7 +51,7 @@ struct Frames {
 
 // True when text cells at (column, row) of the page show `text` in the
 // program's font, foreground on background.
-bool ShowsText(const FilesRig& rig, int page, int column, int row, const std::string& text,
+bool ShowsText(const ProgramRig& rig, int page, int column, int row, const std::string& text,
                uint8_t foreground, uint8_t background) {
   for (size_t i = 0; i < text.size(); ++i)
     for (int r = 0; r < 8; ++r)
@@ -62,7 +63,7 @@ bool ShowsText(const FilesRig& rig, int page, int column, int row, const std::st
   return true;
 }
 
-bool RowsAreColour(const FilesRig& rig, int page, int y1, int y2, uint8_t colour) {
+bool RowsAreColour(const ProgramRig& rig, int page, int y1, int y2, uint8_t colour) {
   for (int y = y1; y <= y2; ++y)
     for (int x = 0; x < kScreenWidth; ++x)
       if (rig.pixel(page, x, y) != colour) return false;
@@ -104,7 +105,7 @@ struct Shown {
   int y;  // the line position after the page
 };
 
-void ExpectPanel(const FilesRig& rig, const Lines& lines) {
+void ExpectPanel(const ProgramRig& rig, const Lines& lines) {
   int y = 10;
   for (const std::string& line : lines) {
     EXPECT_TRUE(ShowsText(rig, 0, 1, y, line, 14, 1)) << "line at " << y << ": " << line;
@@ -114,13 +115,13 @@ void ExpectPanel(const FilesRig& rig, const Lines& lines) {
   EXPECT_TRUE(ShowsText(rig, 0, 58, 1, msg::kPressAnyKey, 3, 1));
 }
 
-void ExpectErrorPanel(const FilesRig& rig) {
+void ExpectErrorPanel(const ProgramRig& rig) {
   EXPECT_TRUE(ShowsText(rig, 0, 16, 10, msg::kHelpError, 14, 1));
   EXPECT_TRUE(RowsAreColour(rig, 0, 20, 40, 1));
 }
 
 // The panel rose step by step to 351 - 4m and went back to 349.
-void ExpectSlide(const Frames& frames, FilesRig& rig, int lines) {
+void ExpectSlide(const Frames& frames, ProgramRig& rig, int lines) {
   const int m = (10 + 10 * lines + 10) / 4;
   const std::set<uint16_t> seen(frames.split_lines.begin(), frames.split_lines.end());
   for (int i = 1; i <= m; ++i) EXPECT_TRUE(seen.count(uint16_t(351 - 4 * i))) << "step " << i;
@@ -136,14 +137,14 @@ void ExpectSlide(const Frames& frames, FilesRig& rig, int lines) {
 }
 
 struct Viewer {
-  std::unique_ptr<FilesRig> rig;
+  std::unique_ptr<ProgramRig> rig;
   Frames frames;
   std::vector<uint8_t> strip_before;
   uint8_t register3_before = 0;
   uint8_t entry3_before[3] = {1, 2, 2};
 
   explicit Viewer(const std::string& dir, uint8_t context) {
-    rig = std::make_unique<FilesRig>(dir);
+    rig = std::make_unique<ProgramRig>(RigStart::OnScreen, RigOptions{.data_dir = dir});
     Quavex& q = rig->q();
     std::copy(std::begin(entry3_before), std::end(entry3_before), q.screen.WorkingPalette[3]);
     SetPaletteRegister(q, 3, 3);
@@ -220,7 +221,7 @@ TEST(HelpViewer, RealKeyClosesThePageOnly) {
   for (double after_ms : {50.0, 2000.0}) {  // during the slide-up, during the wait
     SCOPED_TRACE(after_ms);
     Viewer v(QX_DATA_DIR, 4);
-    v.rig->play("Ex");
+    v.rig->play_only("Ex");
     const double start = v.rig->m().now_ms();
     v.rig->host.schedule_key(start + after_ms, start + after_ms + 100, 0x1E);
     uint8_t key = 0;
@@ -312,7 +313,7 @@ TEST(HelpViewer, ErrorLineWhenThePageCannotBeHad) {
 TEST(HelpViewer, ReadErrorAfterOpeningShowsTheErrorLine) {
   TempDir dir;
   // A file that opens as a regular file but cannot be read.
-  ASSERT_EQ(symlink("/proc/self/mem", dir.file("qvx.hlp").c_str()), 0);
+  ASSERT_EQ(symlink("/proc/self/mem", (dir / "qvx.hlp").c_str()), 0);
   Viewer v(dir.path, 4);
   HelpViewer(v.rig->q());
   ASSERT_EQ(v.rig->log.help_pages.size(), 1u);

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "screen/messages.h"
-#include "tests/support/files_rig.h"
+#include "tests/support/program_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace qx::test {
 namespace {
@@ -21,9 +23,10 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr uint8_t kEnter = 0x0D, kEsc = 0x1B, kLeft = 0x4B, kRight = 0x4D, kUp = 0x48;
 
-std::vector<Range> Ranges(const FilesRig& rig, const char* text) {
+std::vector<Range> Ranges(const ProgramRig& rig, const char* text) {
   std::vector<Range> out;
-  for (const auto& message : rig.messages_with(text)) out.emplace_back(message.from, message.to);
+  for (const auto& message : rig.log.messages_with(text))
+    out.emplace_back(message.from, message.to);
   return out;
 }
 
@@ -60,16 +63,17 @@ TEST(Menus, HighlightMovesAndWrapsInEveryMenu) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FilesRig rig;
-    rig.play(c.keys);
+    ProgramRig rig(RigStart::OnScreen);
+    rig.play_only(c.keys);
     c.menu(rig.q());
     EXPECT_EQ(Ranges(rig, c.line), c.shown);
   }
 }
 
 TEST(Menus, RightWalksThroughAllNineF10ItemsAndBack) {
-  FilesRig rig;
-  rig.play(Bytes{kRight, kRight, kRight, kRight, kRight, kRight, kRight, kRight, kRight, kEsc});
+  ProgramRig rig(RigStart::OnScreen);
+  rig.play_only(
+      Bytes{kRight, kRight, kRight, kRight, kRight, kRight, kRight, kRight, kRight, kEsc});
   F10Menu(rig.q());
   const std::vector<Range> expected = {{1, 14},  {14, 28}, {28, 34}, {34, 40}, {40, 51},
                                        {51, 63}, {63, 69}, {69, 74}, {74, 80}, {1, 14}};
@@ -110,17 +114,17 @@ TEST(Menus, EveryF10HotkeyChoosesItsItem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "hotkey " << int(c.hotkey.back()));
-    FilesRig rig;
+    ProgramRig rig(RigStart::OnScreen);
     Bytes keys = c.hotkey;
     if (c.opens) keys.push_back(kEsc);  // leaves what the item opened
     keys.push_back(kEsc);
-    rig.play(keys);
+    rig.play_only(keys);
     F10Menu(rig.q());
     const auto shown = Ranges(rig, msg::kF10Menu);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], c.item);
     if (c.opens) {
-      EXPECT_EQ(rig.messages_with(c.opens).size(), 1u);
+      EXPECT_EQ(rig.log.messages_with(c.opens).size(), 1u);
     }
     EXPECT_EQ(rig.log.messages.back().text, msg::kHelpLine);
   }
@@ -129,11 +133,11 @@ TEST(Menus, EveryF10HotkeyChoosesItsItem) {
 TEST(Menus, EnterOnAnInactiveItemKeepsTheMenuAsItWas) {
   for (int moves : {0, 1, 4, 6, 7}) {  // block Select, block Insert, copy Voice, Play, Pal.
     SCOPED_TRACE(moves);
-    FilesRig rig;
+    ProgramRig rig(RigStart::OnScreen);
     Bytes keys(size_t(moves), kRight);
     keys.push_back(kEnter);
     keys.push_back(kEsc);
-    rig.play(keys);
+    rig.play_only(keys);
     F10Menu(rig.q());
     const auto shown = Ranges(rig, msg::kF10Menu);
     ASSERT_EQ(shown.size(), size_t(moves) + 2);
@@ -144,20 +148,21 @@ TEST(Menus, EnterOnAnInactiveItemKeepsTheMenuAsItWas) {
 
 TEST(Menus, CapitalCAndKeysOutsideTheAcceptedSetAreIgnored) {
   {
-    FilesRig rig;
-    rig.play(Bytes{'C', 'x', '?', kEsc});
+    ProgramRig rig(RigStart::OnScreen);
+    rig.play_only(Bytes{'C', 'x', '?', kEsc});
     F10Menu(rig.q());
     EXPECT_EQ(Ranges(rig, msg::kF10Menu), (std::vector<Range>(4, {1, 14})));
   }
   {
-    FilesRig rig;
-    rig.play(Bytes{'C', kEsc});
+    ProgramRig rig(RigStart::OnScreen);
+    rig.play_only(Bytes{'C', kEsc});
     SaveMenu(rig.q());
     EXPECT_EQ(Ranges(rig, msg::kSaveMenu), (std::vector<Range>(2, {15, 21})));
   }
   {
-    FilesRig rig;  // the Load menu has no Pascal item: 'p' means nothing there
-    rig.play(Bytes{'p', kEsc});
+    ProgramRig rig(
+        RigStart::OnScreen);  // the Load menu has no Pascal item: 'p' means nothing there
+    rig.play_only(Bytes{'p', kEsc});
     LoadMenu(rig.q());
     EXPECT_EQ(Ranges(rig, msg::kLoadMenu), (std::vector<Range>(2, {17, 23})));
   }
@@ -167,26 +172,26 @@ TEST(Menus, CapitalCAndKeysOutsideTheAcceptedSetAreIgnored) {
 // Play and Pascal hotkeys then act on the current item instead.
 TEST(Menus, HeldDownKeyTurnsPlayHotkeysIntoEnter) {
   {
-    FilesRig rig;
+    ProgramRig rig(RigStart::OnScreen);
     rig.q().KeyDownTable[0x50] = 1;
-    rig.play(Bytes{kRight, kRight, 'P', kEsc, kEsc});  // Save highlighted: 'P' opens it
+    rig.play_only(Bytes{kRight, kRight, 'P', kEsc, kEsc});  // Save highlighted: 'P' opens it
     F10Menu(rig.q());
-    EXPECT_EQ(rig.messages_with(msg::kSaveMenu).size(), 1u);
+    EXPECT_EQ(rig.log.messages_with(msg::kSaveMenu).size(), 1u);
     EXPECT_EQ(Ranges(rig, msg::kF10Menu).back(), (Range{28, 34}));
   }
   for (uint8_t key : {uint8_t('p'), uint8_t(0xA7), uint8_t(0x87)}) {
-    FilesRig rig;
+    ProgramRig rig(RigStart::OnScreen);
     rig.q().KeyDownTable[0x50] = 1;
-    rig.play(Bytes{kRight, key, kEsc});
+    rig.play_only(Bytes{kRight, key, kEsc});
     F10Menu(rig.q());
     EXPECT_EQ(Ranges(rig, msg::kF10Menu).back(), (Range{14, 28})) << int(key);
   }
   {
-    FilesRig rig;  // Save menu: Data stays current, no file name is asked
+    ProgramRig rig(RigStart::OnScreen);  // Save menu: Data stays current, no file name is asked
     rig.q().KeyDownTable[0x50] = 1;
-    rig.play(Bytes{'p'});
+    rig.play_only(Bytes{'p'});
     SaveMenu(rig.q());
-    EXPECT_TRUE(rig.messages_with(msg::kFileNamePrompt).empty());
+    EXPECT_TRUE(rig.log.messages_with(msg::kFileNamePrompt).empty());
   }
 }
 
@@ -211,21 +216,21 @@ TEST(Menus, SaveAndLoadReturnAfterTheFirstAcceptedKey) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.menu == SaveMenu ? "Save " : "Load ") << int(c.key));
     TempDir empty;
-    FilesRig rig(empty.path);
+    ProgramRig rig(RigStart::OnScreen, {.data_dir = empty.path});
     Bytes keys{c.key};
     if (c.asks_name) keys.push_back(kEsc);  // leaves the file name entry
-    rig.play(keys);
+    rig.play_only(keys);
     c.menu(rig.q());
     EXPECT_EQ(rig.q().key_reader.ScriptPosition, 0);  // every key used, none more asked
-    EXPECT_EQ(rig.messages_with(msg::kFileNamePrompt).size(), c.asks_name ? 1u : 0u);
+    EXPECT_EQ(rig.log.messages_with(msg::kFileNamePrompt).size(), c.asks_name ? 1u : 0u);
   }
 }
 
 TEST(Menus, ExitEndsTheProgramAtOnceWhenTheScoreIsSaved) {
   for (const Bytes& keys :
        {Bytes{'q'}, Bytes{'Q'}, Bytes{0xA9}, Bytes{0x89}, Bytes{0, 0x51}, Bytes{kLeft, kEnter}}) {
-    FilesRig rig;
-    rig.play(keys);
+    ProgramRig rig(RigStart::OnScreen);
+    rig.play_only(keys);
     try {
       F10Menu(rig.q());
       ADD_FAILURE() << "the menu returned";
@@ -234,16 +239,16 @@ TEST(Menus, ExitEndsTheProgramAtOnceWhenTheScoreIsSaved) {
       EXPECT_STREQ(end.how, "exit_item");
     }
     EXPECT_TRUE(rig.log.tones.empty());
-    EXPECT_TRUE(rig.messages_with(msg::kUnsavedQuestion).empty());
+    EXPECT_TRUE(rig.log.messages_with(msg::kUnsavedQuestion).empty());
     EXPECT_FALSE(rig.m().in_graphics());
   }
 }
 
 TEST(Menus, ExitWithUnsavedChangesAsksFirst) {
   {
-    FilesRig rig;
+    ProgramRig rig(RigStart::OnScreen);
     rig.q().score.ScoreSaved = false;
-    rig.play(Bytes{'q', kRight, kEnter, kEsc});
+    rig.play_only(Bytes{'q', kRight, kEnter, kEsc});
     F10Menu(rig.q());
     EXPECT_EQ(Ranges(rig, msg::kUnsavedQuestion), (std::vector<Range>{{31, 34}, {36, 39}}));
     EXPECT_EQ(Ranges(rig, msg::kF10Menu).back(), (Range{74, 80}));  // open on Exit
@@ -251,9 +256,9 @@ TEST(Menus, ExitWithUnsavedChangesAsksFirst) {
     EXPECT_TRUE(rig.m().in_graphics());
   }
   {
-    FilesRig rig;
+    ProgramRig rig(RigStart::OnScreen);
     rig.q().score.ScoreSaved = false;
-    rig.play(Bytes{'q', 'y'});
+    rig.play_only(Bytes{'q', 'y'});
     EXPECT_THROW(F10Menu(rig.q()), ProgramEnd);
   }
 }
@@ -287,21 +292,21 @@ TEST(Questions, UnsavedScoreAnswers) {
   for (const auto& c : kAnswers) {
     SCOPED_TRACE(testing::Message()
                  << "first key " << int(c.keys[0]) << ", " << c.keys.size() << " keys");
-    FilesRig rig;
+    ProgramRig rig(RigStart::OnScreen);
     rig.q().score.ScoreSaved = false;
-    rig.play(c.keys);
+    rig.play_only(c.keys);
     EXPECT_EQ(ConfirmUnsaved(rig.q()), c.answer);
     EXPECT_EQ(rig.log.tones, (std::vector<uint32_t>{1000, 0}));  // once, not per pass
     const size_t values = c.keys.size() - size_t(std::count(c.keys.begin(), c.keys.end(), 0));
-    EXPECT_EQ(rig.messages_with(msg::kUnsavedQuestion).size(), values);
+    EXPECT_EQ(rig.log.messages_with(msg::kUnsavedQuestion).size(), values);
   }
 }
 
 TEST(Questions, UnsavedScoreQuestionWaitsTheWarningEvenWithoutCues) {
-  FilesRig rig;
+  ProgramRig rig(RigStart::OnScreen);
   rig.q().score.ScoreSaved = false;
   rig.q().sound.SoundCues = false;
-  rig.play(Bytes{kEnter});
+  rig.play_only(Bytes{kEnter});
   const double start = rig.m().now_ms();
   EXPECT_TRUE(ConfirmUnsaved(rig.q()));
   EXPECT_GE(rig.m().now_ms() - start, 300.0);
@@ -309,8 +314,8 @@ TEST(Questions, UnsavedScoreQuestionWaitsTheWarningEvenWithoutCues) {
 }
 
 TEST(Questions, SavedScoreNeedsNoQuestion) {
-  FilesRig rig;
-  rig.play(Bytes{});
+  ProgramRig rig(RigStart::OnScreen);
+  rig.play_only(Bytes{});
   EXPECT_TRUE(ConfirmUnsaved(rig.q()));
   EXPECT_TRUE(rig.log.messages.empty());
   EXPECT_TRUE(rig.log.tones.empty());
@@ -320,9 +325,9 @@ TEST(Questions, OverwriteAnswersAndHighlights) {
   TempDir dir;
   dir.write("song.pas", {1, 2, 3});
   for (const auto& c : kAnswers) {
-    FilesRig rig(dir.path);
+    ProgramRig rig(RigStart::OnScreen, {.data_dir = dir.path});
     rig.set_name("song");
-    rig.play(c.keys);
+    rig.play_only(c.keys);
     EXPECT_EQ(ConfirmOverwrite(rig.q(), "song.pas"), c.answer);
     EXPECT_EQ(rig.log.tones, (std::vector<uint32_t>{1000, 0}));
     ASSERT_FALSE(rig.log.messages.empty());
@@ -341,10 +346,10 @@ TEST(Questions, OverwriteAnswersAndHighlights) {
 TEST(Questions, OverwriteNeedsNoQuestionForAbsentOrReadOnlyFiles) {
   TempDir dir;
   dir.write("locked.pas", {1});
-  chmod(dir.file("locked.pas").c_str(), 0444);
+  chmod((dir / "locked.pas").c_str(), 0444);
   for (const char* name : {"absent.pas", "locked.pas"}) {
-    FilesRig rig(dir.path);
-    rig.play(Bytes{});
+    ProgramRig rig(RigStart::OnScreen, {.data_dir = dir.path});
+    rig.play_only(Bytes{});
     EXPECT_TRUE(ConfirmOverwrite(rig.q(), name)) << name;
     EXPECT_TRUE(rig.log.messages.empty());
     EXPECT_TRUE(rig.log.tones.empty());
@@ -369,9 +374,9 @@ TEST(Questions, OverwriteLineShortensALongNameInTheMiddle) {
     TempDir dir;
     const std::string typed = name.substr(0, c.length);
     dir.write(typed + ".pas", {1});
-    FilesRig rig(dir.path);
+    ProgramRig rig(RigStart::OnScreen, {.data_dir = dir.path});
     rig.set_name(typed);
-    rig.play(Bytes{kRight, kEnter});
+    rig.play_only(Bytes{kRight, kEnter});
     EXPECT_FALSE(ConfirmOverwrite(rig.q(), (typed + ".pas").c_str()));
     ASSERT_EQ(rig.log.messages.size(), 2u);
     const auto& yes = rig.log.messages[0];
@@ -401,13 +406,13 @@ TEST(Menus, SavePascalAsksButWritesNothing) {
       {"psong\ry", true}, {"psong\rn", true}, {"pother\r", false}, {"psong\x1b", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
-    FilesRig rig(dir.path);
-    rig.play(c.keys);
+    ProgramRig rig(RigStart::OnScreen, {.data_dir = dir.path});
+    rig.play_only(c.keys);
     SaveMenu(rig.q());
     EXPECT_EQ(rig.q().key_reader.ScriptPosition, 0);
-    EXPECT_EQ(rig.messages_with("  Overwrite  song ( Yes / No )?").size(), c.asks ? 1u : 0u);
-    EXPECT_EQ(std::filesystem::file_size(dir.file("song.pas")), 3u);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("other.pas")));
+    EXPECT_EQ(rig.log.messages_with("  Overwrite  song ( Yes / No )?").size(), c.asks ? 1u : 0u);
+    EXPECT_EQ(std::filesystem::file_size(dir / "song.pas"), 3u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.pas"));
   }
 }
 
@@ -427,11 +432,11 @@ TEST(Menus, HelpContextOfEachLoop) {
                          {kEnter},
                          7}};
   for (const auto& c : cases) {
-    FilesRig rig;
+    ProgramRig rig(RigStart::OnScreen);
     std::vector<int> seen;
-    rig.log.on_script_byte = [&](uint16_t) { seen.push_back(rig.q().HelpContext); };
+    rig.log.on_script_byte = [&](uint64_t, uint16_t) { seen.push_back(rig.q().HelpContext); };
     rig.q().HelpContext = 4;
-    rig.play(c.keys);
+    rig.play_only(c.keys);
     c.run(rig.q());
     EXPECT_EQ(seen, std::vector<int>{c.context});
   }

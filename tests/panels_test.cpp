@@ -7,13 +7,13 @@
 #include <string>
 
 #include "screen/font_writer.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
 
 struct Panels : ::testing::Test {
-  test::Harness h;
+  test::ProgramRig h;
   Quavex& q = h.q();
   void SetUp() override { h.enter_graphics(); }
   uint8_t at(int x, int y) const { return h.pixel(1, x, y); }
@@ -47,7 +47,7 @@ TEST_F(Panels, MarkingColumnTwentyFourLightsOnlyTheCurrentBlocksRow) {
     int block, lit_top, dark_top;
   } cases[] = {{21, 210, 225}, {42, 225, 210}};
   for (const Case& c : cases) {
-    test::Harness fresh;
+    test::ProgramRig fresh;
     fresh.enter_graphics();
     Quavex& p = fresh.q();
     DrawOverviewMap(p);
@@ -85,7 +85,7 @@ TEST_F(Panels, OccupiedColumnsAndTheCurrentFrameFollowTheScore) {
 }
 
 // The library's text: glyph bits in fg over a background that stays bg.
-::testing::AssertionResult GraphicsTextShows(const test::Harness& h, int x, int y,
+::testing::AssertionResult GraphicsTextShows(const test::ProgramRig& h, int x, int y,
                                              const std::string& text, uint8_t fg, uint8_t bg) {
   for (size_t n = 0; n < text.size(); ++n)
     for (int r = 0; r < 8; ++r)
@@ -108,7 +108,7 @@ TEST_F(Panels, FileNameShowsTheLastPartOfTheName) {
   } cases[] = {{"D:\\MUSIC\\TUNE", "TUNE"}, {"A:TUNE", "TUNE"}, {"", " NoName"}, {"TUNE", "TUNE"},
                {"C:\\SONGS\\", " NoName"},  {"B:", " NoName"}};
   for (const Case& c : cases) {
-    test::Harness fresh;
+    test::ProgramRig fresh;
     fresh.enter_graphics();
     DrawFileName(fresh.q(), c.name);
     EXPECT_TRUE(GraphicsTextShows(fresh, 143, 18, c.shown, 14, 1)) << c.name;
@@ -158,7 +158,7 @@ struct Marker {
 };
 
 Marker DrawMarker(int code) {
-  test::Harness fresh;
+  test::ProgramRig fresh;
   fresh.enter_graphics();
   fresh.q().score.CurrentDuration = int16_t(code);
   const double start = fresh.m().now_ms();

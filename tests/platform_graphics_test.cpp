@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/font8x8.h"
-#include "tests/support/harness.h"
+#include "tests/support/command.h"
+#include "tests/support/program_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace qx {
 namespace {
@@ -40,7 +42,7 @@ struct Graphics : ::testing::Test {
     m().compose_frame(out.data());
     return out;
   }
-  test::Harness h;
+  test::ProgramRig h;
 };
 
 // ---- mode, palette, frame ---------------------------------------------
@@ -110,7 +112,7 @@ TEST_F(Graphics, WithVisualPageZeroBothPartsShowPageZero) {
   fill_page(0, 3);
   NumberLines(m(), 1, 100);
   m().set_visual_page(0);
-  for (uint16_t split : {0, 100, 349}) {
+  for (uint16_t split : {uint16_t(0), uint16_t(100), uint16_t(349)}) {
     m().set_line_compare(split);
     for (uint8_t v : frame()) ASSERT_EQ(v, 3) << split;
   }
@@ -232,7 +234,8 @@ TEST_F(Graphics, ClippedLinesKeepThePixelsOfTheWholeLine) {
   fill_page(1, 0);
   m().line(-37 + 100, 10, 60 + 100, 41);
   for (int y = 0; y < H; ++y)
-    for (int x = 0; x <= 60; ++x) ASSERT_EQ(clipped[size_t(y) * W + x], at(x + 100, y)) << x;
+    for (int x = 0; x <= 60; ++x)
+      ASSERT_EQ(clipped[size_t(y) * W + size_t(x)], at(x + 100, y)) << x;
   // Lines far outside cost nothing and draw only what is on the screen.
   fill_page(1, 0);
   m().line(-1000000, -1000000, 1000000, 1000000);
@@ -496,7 +499,7 @@ TEST_F(Graphics, SavedImageRestoresTheRectangleWhereItWasTaken) {
   m().bar(15, 35, 35, 55);
   m().put_image(20, 40, saved, PutMode::Copy);
   for (int y = 40; y <= 50; ++y)
-    for (int x = 20; x <= 30; ++x) ASSERT_EQ(at(x, y), before[size_t(y) * W + x]);
+    for (int x = 20; x <= 30; ++x) ASSERT_EQ(at(x, y), before[size_t(y) * W + size_t(x)]);
   EXPECT_EQ(at(19, 40), 2);
 }
 
@@ -578,7 +581,7 @@ TEST_F(Graphics, TitleLikePictureComposesToTheExpectedPixels) {
   m().bar(0, 0, W - 1, H - 1);
   m().set_line_compare(300);
   const std::vector<uint8_t> f = frame();
-  auto shown = [&](int x, int y) { return int(f[size_t(y) * W + x]); };
+  auto shown = [&](int x, int y) { return int(f[size_t(y) * W + size_t(x)]); };
   EXPECT_EQ(shown(5, 0), 1);      // line fill, first pair of rows
   EXPECT_EQ(shown(5, 2), 0);      // second pair
   EXPECT_EQ(shown(320, 100), 2);  // polygon inside
@@ -677,14 +680,15 @@ TEST(Font, LineDrawingGlyphsJoinAtTheirEdges) {
 
 // ---- the font generator ----------------------------------------------------------------
 
-int RunGenerator(const std::string& source) {
-  const std::string dir = ::testing::TempDir();
-  const std::string in = dir + "/font_source.txt", out = dir + "/font_out.cpp";
-  std::ofstream(in) << source;
-  std::remove(out.c_str());
-  const std::string command =
-      std::string(QX_BINARY_DIR) + "/gen_font " + out + " " + in + " 2>/dev/null";
-  return std::system(command.c_str());
+// Runs the font generator on a source text: its exit status, and the table it wrote.
+int RunGenerator(const std::string& source, std::string* output = nullptr) {
+  const test::TempDir dir;
+  dir.write_text("font_source.txt", source);
+  const int status = test::RunCommand(std::string(QX_BINARY_DIR) + "/gen_font " +
+                                      (dir / "font_out.cpp") + " " + (dir / "font_source.txt"))
+                         .status;
+  if (output) *output = test::ReadText(dir / "font_out.cpp");
+  return status;
 }
 
 std::string ValidSource() {
@@ -698,15 +702,10 @@ std::string ValidSource() {
 }
 
 TEST(FontGenerator, AcceptsAWellFormedSourceAndRejectsEveryMalformedGlyph) {
-  ASSERT_EQ(RunGenerator(ValidSource()), 0);
-  {
-    std::ifstream out(::testing::TempDir() + "/font_out.cpp");
-    std::stringstream text;
-    text << out.rdbuf();
-    EXPECT_NE(text.str().find("kFont8x8[256][8]"), std::string::npos);
-    EXPECT_NE(text.str().find("{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x81},"),
-              std::string::npos);
-  }
+  std::string table;
+  ASSERT_EQ(RunGenerator(ValidSource(), &table), 0);
+  EXPECT_NE(table.find("kFont8x8[256][8]"), std::string::npos);
+  EXPECT_NE(table.find("{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x81},"), std::string::npos);
   struct Fault {
     const char* what;
     std::string from, to;

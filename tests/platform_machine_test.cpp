@@ -20,22 +20,12 @@
 #include "platform/machine.h"
 #include "platform/machine_events.h"
 #include "shell/key_reader.h"
-#include "shell/program.h"
+#include "tests/support/event_log.h"
+#include "tests/support/program_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace qx {
 namespace {
-
-struct FileEvent {
-  std::string name, path;
-  bool opened;
-};
-
-struct RecordingSink : MachineEvents {
-  std::vector<FileEvent> files;
-  void file(const char* name, const char* path, bool opened) override {
-    files.push_back({name, path, opened});
-  }
-};
 
 // A machine on a headless host that records the frames it is shown.
 struct Rig {
@@ -50,7 +40,7 @@ struct Rig {
     m = std::make_unique<Machine>(config, host, sink);
   }
   HeadlessHost host;
-  RecordingSink sink;
+  test::EventLog sink;  // the files the machine reports
   std::vector<uint64_t> frames;
   std::unique_ptr<Machine> m;
 };
@@ -64,7 +54,7 @@ TEST(MachineClock, ManyShortPausesEqualOneLongPauseForAnyPassRate) {
     for (int i = 0; i < 1000; ++i) short_steps.m->pause_ms(1);
     one_step.m->pause_ms(1000);
     EXPECT_EQ(short_steps.m->now_ticks(), one_step.m->now_ticks());
-    EXPECT_EQ(one_step.m->now_ticks(), 5ull * rate);
+    EXPECT_EQ(one_step.m->now_ticks(), 5ull * uint64_t(rate));
     for (int i = 0; i < 7; ++i) short_steps.m->pause_ms(3);
     one_step.m->pause_ms(21);
     EXPECT_EQ(short_steps.m->now_ticks(), one_step.m->now_ticks());
@@ -258,20 +248,18 @@ TEST(MachineKeyboard, FocusLossReleasesEveryHeldKey) {
 }
 
 TEST(MachineKeyboard, KeyHeldFromTheStartReachesTheKeyDownTable) {
-  Rig rig;
-  ProgramEvents events;
-  Program program(*rig.m, events);
-  Quavex& q = program.q;
+  test::ProgramRig rig;
+  Quavex& q = rig.q();
   rig.host.hold_key(56);
   rig.host.schedule_key(50, 150, 2);
-  rig.m->pause_ms(10);  // the held key arrives before any hook is in place
+  rig.m().pause_ms(10);  // the held key arrives before any hook is in place
   InstallKeyboardHook(q);
   EXPECT_EQ(q.KeyDownTable[56], 1);
   EXPECT_EQ(q.KeyDownTable[2], 0);
-  rig.m->pause_ms(50);
+  rig.m().pause_ms(50);
   EXPECT_EQ(q.KeyDownTable[2], 1);
-  EXPECT_TRUE(rig.m->key_waiting());
-  rig.m->pause_ms(100);
+  EXPECT_TRUE(rig.m().key_waiting());
+  rig.m().pause_ms(100);
   EXPECT_EQ(q.KeyDownTable[2], 0);
   EXPECT_EQ(q.KeyDownTable[56], 1);
 }
@@ -340,9 +328,6 @@ TEST(MachineTimer, TicksAreCountedOnlyWithInterruptsOn) {
 class MachineFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qx_files_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     std::filesystem::create_directories(dir + "/Music");
     std::filesystem::create_directories(dir + "/folder.snd");
     Write("/Music/GAUDEAMU.SND", "tune");
@@ -357,7 +342,6 @@ class MachineFiles : public ::testing::Test {
     Write("/Twin.snd", "second");
     rig = std::make_unique<Rig>(60200, -1, dir.c_str());
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   void Write(const std::string& name, const std::string& text) {
     std::ofstream(dir + name) << text;
   }
@@ -367,12 +351,14 @@ class MachineFiles : public ::testing::Test {
     std::string text;
     char buffer[3];
     long got;
-    while ((got = rig->m->read_file(handle, buffer, sizeof buffer)) > 0) text.append(buffer, got);
+    while ((got = rig->m->read_file(handle, buffer, sizeof buffer)) > 0)
+      text.append(buffer, size_t(got));
     EXPECT_EQ(got, 0);
     rig->m->close_file(handle);
     return text;
   }
-  std::string dir;
+  test::TempDir temp;
+  const std::string& dir = temp.path;
   std::unique_ptr<Rig> rig;
 };
 

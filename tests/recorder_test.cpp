@@ -19,7 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/machine.h"
 #include "shell/demo_script.h"
+#include "tests/support/command.h"
+#include "tests/support/temp_dir.h"
 #include "tools/quavex_record/png_writer.h"
 #include "tools/quavex_record/recorder_sink.h"
 
@@ -36,15 +39,7 @@ RecordOptions Demo() {
 }
 
 // A fresh directory for one test's files.
-struct TempDir {
-  TempDir() {
-    char name[] = "/tmp/qx_recorder_XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string operator/(const std::string& file) const { return path + "/" + file; }
-  std::string path;
-};
+using test::TempDir;
 
 struct Png {
   bool ok = false;
@@ -103,9 +98,9 @@ TEST(Recorder, KeysLimitStopsBeforeTheNextByteOverTheWrap) {
       if (e["event"] == "key") keys.push_back(e);
     }
     ASSERT_EQ(int64_t(keys.size()), n);
-    for (int64_t i = 0; i < n; ++i) {
-      ASSERT_EQ(keys[i]["position"], i % 798) << i;
-      ASSERT_EQ(keys[i]["code"], DemoScript[i % 798]) << i;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      ASSERT_EQ(keys[i]["position"], i % kDemoScriptLength) << i;
+      ASSERT_EQ(keys[i]["code"], DemoScript[i % kDemoScriptLength]) << i;
     }
   }
 }
@@ -300,7 +295,7 @@ TEST(Recorder, PicturesAreIndexedPngsInThePaletteOfTheRegisters) {
     EXPECT_EQ(png.bit_depth, 8);
     EXPECT_EQ(png.colour_type, PNG_COLOR_TYPE_PALETTE);
     ASSERT_EQ(png.palette.size(), 16u);
-    for (int i = 0; i < 16; ++i) {
+    for (size_t i = 0; i < 16; ++i) {
       uint8_t rgb[3];
       EgaToRgb(uint8_t(r.state["palette_registers"][i].get<int>()), rgb);
       EXPECT_EQ(png.palette[i].red, rgb[0]) << path << " colour " << i;
@@ -351,9 +346,9 @@ TEST(Recorder, EgaRegisterValuesBecomeTwoThirdsAndOneThirdChannels) {
   }
 }
 
-uint32_t Le(const std::vector<uint8_t>& b, size_t at, int bytes) {
+uint32_t Le(const std::vector<uint8_t>& b, size_t at, size_t bytes) {
   uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + i];
+  for (size_t i = bytes; i-- > 0;) v = v << 8 | b[at + i];
   return v;
 }
 
@@ -377,8 +372,16 @@ TEST(Recorder, WavIsAllTheAudioAt48kHzMono16Bit) {
   EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
   EXPECT_EQ(Le(b, 40, 4), b.size() - 44);
   // Every sample from the start up to the stop, give or take the resampler's delay.
-  const double seconds = (b.size() - 44) / 2 / 48000.0;
+  const double seconds = double(b.size() - 44) / 2 / Machine::kAudioRate;
   EXPECT_NEAR(seconds, r.state["virtual_ms"].get<double>() / 1000.0, 0.1);
+  // The flat rendering of the same run: as long, and sounding otherwise.
+  o.speaker = Speaker::flat;
+  o.wav_file = dir / "flat.wav";
+  Record(o);
+  std::ifstream flat_in(o.wav_file, std::ios::binary);
+  const std::vector<uint8_t> flat((std::istreambuf_iterator<char>(flat_in)), {});
+  EXPECT_EQ(flat.size(), b.size());
+  EXPECT_NE(flat, b);
 }
 
 TEST(Recorder, LogLinesCarryTimeAndEventInOrder) {
@@ -441,7 +444,8 @@ TEST(RecorderOptions, ParsesEveryOption) {
                           "1500.5:30",     "--press-key", "9000:1",     "--hold",   "56",
                           "--cues-off",    "--pass-rate", "30000",      "--state",  "s.json",
                           "--screenshot",  "a.png",       "--pages",    "p",        "--wav",
-                          "a.wav",         "--frames",    "f",          "--log",    "l.jsonl"};
+                          "a.wav",         "--frames",    "f",          "--log",    "l.jsonl",
+                          "--speaker",     "flat"};
     ASSERT_EQ(ParseRecordOptions(int(std::size(argv)), argv, o), -1);
     EXPECT_EQ(o.dir, QX_DATA_DIR);
     EXPECT_EQ(o.rounds, 3);
@@ -461,6 +465,7 @@ TEST(RecorderOptions, ParsesEveryOption) {
     EXPECT_EQ(o.wav_file, "a.wav");
     EXPECT_EQ(o.frames_dir, "f");
     EXPECT_EQ(o.log_file, "l.jsonl");
+    EXPECT_EQ(o.speaker, Speaker::flat);
   }
   // As many keys as the host can hold are taken; one more is refused, not dropped.
   for (int presses : {32, 33}) {
@@ -474,39 +479,22 @@ TEST(RecorderOptions, ParsesEveryOption) {
   }
 }
 
-struct CommandRun {
-  int status = -1;  // the exit status, or -1 when it did not exit
-  std::string out, err;
-};
+using test::CommandRun;
+using test::ReadText;
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-CommandRun RunCommand(const std::string& arguments) {
-  TempDir dir;
-  const std::string command =
-      std::string(QX_BINARY_DIR) + "/quavex-record " + arguments + " 2>" + (dir / "err");
-  CommandRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) run.out += buffer;
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = ReadText(dir / "err");
-  return run;
+// quavex-record as a user runs it.
+CommandRun RunRecordCommand(const std::string& arguments) {
+  return test::RunCommand(std::string(QX_BINARY_DIR) + "/quavex-record " + arguments);
 }
 
 TEST(RecorderCommand, PrintsOneSummaryLineAndExitsByItsEnd) {
-  const CommandRun run = RunCommand("--dir " + std::string(QX_DATA_DIR) + " --keys 5");
+  const CommandRun run = RunRecordCommand("--dir " + std::string(QX_DATA_DIR) + " --keys 5");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("quavex-record: stopped at keys limit after 5 script bytes, ", 0), 0u)
       << run.out;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
   TempDir dir;
-  EXPECT_EQ(RunCommand("--keys 1 --state " + dir.path + "/missing/state.json").status, 1)
+  EXPECT_EQ(RunRecordCommand("--keys 1 --state " + dir.path + "/missing/state.json").status, 1)
       << "an output that cannot be written is no success";
 }
 
@@ -523,6 +511,7 @@ TEST(RecorderCommand, OptionErrorsAreOneLineInPlainWordsWithStatus2) {
       {"--until-ms 1e3", "--until-ms needs a whole number of milliseconds from 0 up, not '1e3'"},
       {"--pass-rate 0", "--pass-rate needs a whole number from 1000 to 10000000, not '0'"},
       {"--hold 0", "--hold needs a scan code from 1 to 127, not '0'"},
+      {"--speaker tin", "--speaker needs cone or flat, not 'tin'"},
       {"--press-key 12",
        "--press-key needs T:SCAN, a time in ms from 0 up and a scan code from 1 to 127, not '12'"},
       {"--press-key 5:300",
@@ -539,7 +528,7 @@ TEST(RecorderCommand, OptionErrorsAreOneLineInPlainWordsWithStatus2) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const CommandRun run = RunCommand(c.arguments);
+    const CommandRun run = RunRecordCommand(c.arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "quavex-record: " + std::string(c.message) + "\n");
     EXPECT_EQ(run.out, "");
@@ -560,9 +549,9 @@ TEST(RecorderCommand, ADirThatIsNotAReadableDirectoryIsRefusedBeforeAnythingIsWr
     SCOPED_TRACE(c.dir);
     TempDir out;
     const CommandRun run =
-        RunCommand("--dir " + c.dir + " --keys 10 --state " + (out / "s.json") + " --wav " +
-                   (out / "a.wav") + " --log " + (out / "l.jsonl") + " --screenshot " +
-                   (out / "s.png") + " --frames " + (out / "frames"));
+        RunRecordCommand("--dir " + c.dir + " --keys 10 --state " + (out / "s.json") + " --wav " +
+                         (out / "a.wav") + " --log " + (out / "l.jsonl") + " --screenshot " +
+                         (out / "s.png") + " --frames " + (out / "frames"));
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
               "quavex-record: --dir '" + c.dir + "' is not a readable directory (" + c.why + ")\n");
@@ -645,7 +634,7 @@ TEST(RecorderCommand, SigintAndSigtermStopTheRunWithEveryOutputFinished) {
 }
 
 TEST(RecorderCommand, VersionIsTheProjectVersion) {
-  const CommandRun run = RunCommand("--version");
+  const CommandRun run = RunRecordCommand("--version");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "quavex-record " QX_VERSION "\n");
 }

@@ -15,7 +15,7 @@
 
 #include "shell/program.h"
 #include "tests/support/demo_run.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 #include "tools/quavex_record/recorder.h"
 
 namespace qx {
@@ -23,7 +23,7 @@ namespace {
 
 using nlohmann::json;
 using Bytes = std::vector<uint8_t>;
-using test::ScratchDir;
+using test::TempDir;
 
 const std::string kData = QX_DATA_DIR;
 
@@ -70,14 +70,14 @@ constexpr int kAny = -1, kAtMostTwo = -2;
 
 struct HelpCase {
   const char* name;
-  std::function<void(const ScratchDir&)> place;
+  std::function<void(const TempDir&)> place;
   Outcome outcome;
   std::vector<int> palette;  // empty: any
   int page_lines;            // lines of help page 10 shown; kAny, kAtMostTwo
   bool needs_non_root = false;
 };
 
-void PlaceHelp(const ScratchDir& d, const Bytes& bytes) { d.write("qvx.hlp", bytes); }
+void PlaceHelp(const TempDir& d, const Bytes& bytes) { d.write("qvx.hlp", bytes); }
 
 std::vector<HelpCase> HelpCases() {
   const std::vector<int> kDefault = test::DefaultPaletteRegisters();
@@ -98,45 +98,45 @@ std::vector<HelpCase> HelpCases() {
   ff_registers[2] = 1 + 8;
 
   return {
-      {"Missing", [](const ScratchDir&) {}, Outcome::RoundCompletes, kDefault, 0},
-      {"Empty", [](const ScratchDir& d) { PlaceHelp(d, {}); }, Outcome::FailsAtStart, {}, kAny},
+      {"Missing", [](const TempDir&) {}, Outcome::RoundCompletes, kDefault, 0},
+      {"Empty", [](const TempDir& d) { PlaceHelp(d, {}); }, Outcome::FailsAtStart, {}, kAny},
       {"ShorterThanThePalette",
-       [](const ScratchDir& d) { PlaceHelp(d, Filled(47, 1)); },
+       [](const TempDir& d) { PlaceHelp(d, Filled(47, 1)); },
        Outcome::FailsAtStart,
        {},
        kAny},
-      {"PaletteOnly", [](const ScratchDir& d) { PlaceHelp(d, Filled(48, 3)); },
+      {"PaletteOnly", [](const TempDir& d) { PlaceHelp(d, Filled(48, 3)); },
        Outcome::RoundCompletes, Registers(3), 0},
-      {"WellFormed", [](const ScratchDir& d) { PlaceHelp(d, HelpFile(Filled(48, 1))); },
+      {"WellFormed", [](const TempDir& d) { PlaceHelp(d, HelpFile(Filled(48, 1))); },
        Outcome::RoundCompletes, Registers(1), 10},
-      {"HugeWithAFiveMegabyteLine", [huge](const ScratchDir& d) { PlaceHelp(d, huge); },
+      {"HugeWithAFiveMegabyteLine", [huge](const TempDir& d) { PlaceHelp(d, huge); },
        Outcome::RoundCompletes, Registers(2), 1},
       {"BinaryGarbage",
-       [](const ScratchDir& d) { PlaceHelp(d, Garbage(4096, 7)); },
+       [](const TempDir& d) { PlaceHelp(d, Garbage(4096, 7)); },
        Outcome::RoundCompletes,
        {},
        kAny},
-      {"ADirectory", [](const ScratchDir& d) { std::filesystem::create_directory(d / "qvx.hlp"); },
+      {"ADirectory", [](const TempDir& d) { std::filesystem::create_directory(d / "qvx.hlp"); },
        Outcome::RoundCompletes, kDefault, 0},
-      {"MarkerLinesOnly", [markers_only](const ScratchDir& d) { PlaceHelp(d, markers_only); },
+      {"MarkerLinesOnly", [markers_only](const TempDir& d) { PlaceHelp(d, markers_only); },
        Outcome::RoundCompletes, Registers(3), 0},
       // The text ends at the 0x1A: "line three" is never shown.
-      {"EndOfTextInAPage", [eof_in_page](const ScratchDir& d) { PlaceHelp(d, eof_in_page); },
+      {"EndOfTextInAPage", [eof_in_page](const TempDir& d) { PlaceHelp(d, eof_in_page); },
        Outcome::RoundCompletes, Registers(1), kAtMostTwo},
       // The 0xFF in the header counts as a marker: page 10 shows the
       // file's page 9.
       {"MarkerByteInThePalette",
-       [ff_header](const ScratchDir& d) { PlaceHelp(d, HelpFile(ff_header)); },
+       [ff_header](const TempDir& d) { PlaceHelp(d, HelpFile(ff_header)); },
        Outcome::RoundCompletes, ff_registers, 9},
       // Files are only ever read: a read-only help file gives its palette and pages.
       {"ReadOnly",
-       [](const ScratchDir& d) {
+       [](const TempDir& d) {
          PlaceHelp(d, HelpFile(Filled(48, 3)));
          chmod((d / "qvx.hlp").c_str(), 0444);
        },
        Outcome::RoundCompletes, Registers(3), 10},
       {"Unreadable",
-       [](const ScratchDir& d) {
+       [](const TempDir& d) {
          PlaceHelp(d, HelpFile(Filled(48, 3)));
          chmod((d / "qvx.hlp").c_str(), 0);
        },
@@ -151,7 +151,7 @@ class BadHelpFile : public testing::TestWithParam<HelpCase> {};
 TEST_P(BadHelpFile, RunsTheRoundOrEndsInOrder) {
   const HelpCase& c = GetParam();
   if (c.needs_non_root && geteuid() == 0) GTEST_SKIP() << "root reads any file";
-  ScratchDir dir;
+  TempDir dir;
   dir.copy_in(kData + "/gaudeamu.snd", "gaudeamu.snd");
   c.place(dir);
   const RecordResult r = Record(test::DemoIn(dir.path));
@@ -161,7 +161,7 @@ TEST_P(BadHelpFile, RunsTheRoundOrEndsInOrder) {
     EXPECT_NE(r.state["ended"]["exit_code"], 0);
     EXPECT_EQ(r.state["script_bytes_taken"], 0);
     // In order: the display given back and the hook removed.
-    test::Harness h(dir.path);
+    test::ProgramRig h(test::RigStart::Fresh, {.data_dir = dir.path});
     EXPECT_NE(RunProgram(h.q()), 0);
     EXPECT_FALSE(h.m().in_graphics());
     EXPECT_FALSE(h.q().keyboard_hook_installed);
@@ -185,8 +185,8 @@ TEST_P(BadHelpFile, RunsTheRoundOrEndsInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadHelpFile, testing::ValuesIn(HelpCases()),
-                         [](const testing::TestParamInfo<HelpCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<HelpCase>& param) {
+                           return std::string(param.param.name);
                          });
 
 enum class BlockAfter {
@@ -198,12 +198,12 @@ enum class BlockAfter {
 
 struct BlockCase {
   const char* name;
-  std::function<void(const ScratchDir&)> place;
+  std::function<void(const TempDir&)> place;
   BlockAfter after;
   bool needs_non_root = false;
 };
 
-void PlaceBlock(const ScratchDir& d, const Bytes& bytes) { d.write("gaudeamu.snd", bytes); }
+void PlaceBlock(const TempDir& d, const Bytes& bytes) { d.write("gaudeamu.snd", bytes); }
 
 Bytes Gaudeamus() { return test::ReadBytes(kData + "/gaudeamu.snd"); }
 
@@ -213,33 +213,33 @@ std::vector<BlockCase> BlockCases() {
   Bytes short_file = Gaudeamus();
   short_file.resize(50);
   return {
-      {"Missing", [](const ScratchDir&) {}, BlockAfter::Emptied},
-      {"Empty", [](const ScratchDir& d) { PlaceBlock(d, {}); }, BlockAfter::Unchanged},
-      {"Short", [short_file](const ScratchDir& d) { PlaceBlock(d, short_file); },
+      {"Missing", [](const TempDir&) {}, BlockAfter::Emptied},
+      {"Empty", [](const TempDir& d) { PlaceBlock(d, {}); }, BlockAfter::Unchanged},
+      {"Short", [short_file](const TempDir& d) { PlaceBlock(d, short_file); },
        BlockAfter::Unchanged},
-      {"HugeLoadsItsFirst145Bytes", [huge](const ScratchDir& d) { PlaceBlock(d, huge); },
+      {"HugeLoadsItsFirst145Bytes", [huge](const TempDir& d) { PlaceBlock(d, huge); },
        BlockAfter::Loaded},
-      {"BinaryGarbage", [](const ScratchDir& d) { PlaceBlock(d, Garbage(4096, 0x00)); },
+      {"BinaryGarbage", [](const TempDir& d) { PlaceBlock(d, Garbage(4096, 0x00)); },
        BlockAfter::Unchanged},
       {"MarkerThenValuesOutOfRange",
-       [](const ScratchDir& d) {
+       [](const TempDir& d) {
          Bytes bytes(145, 0xEE);
          bytes[0] = 0xFF;
          PlaceBlock(d, bytes);
        },
        BlockAfter::InRange},
       {"ADirectory",
-       [](const ScratchDir& d) { std::filesystem::create_directory(d / "gaudeamu.snd"); },
+       [](const TempDir& d) { std::filesystem::create_directory(d / "gaudeamu.snd"); },
        BlockAfter::Emptied},
       // Files are only ever read: a read-only block file loads.
       {"ReadOnly",
-       [](const ScratchDir& d) {
+       [](const TempDir& d) {
          PlaceBlock(d, Gaudeamus());
          chmod((d / "gaudeamu.snd").c_str(), 0444);
        },
        BlockAfter::Loaded},
       {"Unreadable",
-       [](const ScratchDir& d) {
+       [](const TempDir& d) {
          PlaceBlock(d, Gaudeamus());
          chmod((d / "gaudeamu.snd").c_str(), 0);
        },
@@ -269,7 +269,7 @@ class BadBlockFile : public testing::TestWithParam<BlockCase> {};
 TEST_P(BadBlockFile, RunsTheRoundAndLeavesTheBlockAsTheFileAllows) {
   const BlockCase& c = GetParam();
   if (c.needs_non_root && geteuid() == 0) GTEST_SKIP() << "root reads any file";
-  ScratchDir dir;
+  TempDir dir;
   dir.copy_in(kData + "/qvx.hlp", "qvx.hlp");
   c.place(dir);
   const RecordResult r = Record(test::DemoIn(dir.path));
@@ -301,8 +301,8 @@ TEST_P(BadBlockFile, RunsTheRoundAndLeavesTheBlockAsTheFileAllows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadBlockFile, testing::ValuesIn(BlockCases()),
-                         [](const testing::TestParamInfo<BlockCase>& info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<BlockCase>& param) {
+                           return std::string(param.param.name);
                          });
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "platform/font8x8.h"
 #include "score/score_model.h"
 #include "screen/images.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
@@ -63,7 +63,7 @@ class ScoreView : public ::testing::Test {
   }
 
   std::vector<uint8_t> Page(int page) const {
-    const uint8_t* data = h.machine->page_data(page);
+    const uint8_t* data = h.m().page_data(page);
     return std::vector<uint8_t>(data, data + kPagePixels);
   }
 
@@ -75,7 +75,7 @@ class ScoreView : public ::testing::Test {
     return rows;
   }
 
-  test::Harness h;
+  test::ProgramRig h;
 };
 
 TEST_F(ScoreView, RestsByDurationWithTheirDots) {
@@ -222,7 +222,7 @@ TEST_F(ScoreView, FlagsGoOnTheTopNoteOfEachCloseRun) {
     const int k = 12, b = 300;
     q().score.duration(k) = uint8_t(c.d);
     for (int v = 1; v <= 5; ++v)
-      q().score.pitch(v, k) = uint8_t(v <= int(c.pitches.size()) ? c.pitches[v - 1] : 0);
+      q().score.pitch(v, k) = uint8_t(v <= int(c.pitches.size()) ? c.pitches[size_t(v - 1)] : 0);
     DrawAccord(q(), k);
     // The flags are the only note-coloured pixels right of the stem.
     bool want[350][3] = {};
@@ -351,7 +351,8 @@ class Cursor : public ScoreView {
     for (int y = 0; y < 350; ++y)
       for (int x = 0; x < 640; ++x) {
         const bool under = x >= left && x <= left + 23 && y >= s.y && y <= s.y + 11;
-        if (!under && now[y * 640 + x] != background[y * 640 + x])
+        const size_t at = size_t(y * kScreenWidth + x);
+        if (!under && now[at] != background[at])
           return ::testing::AssertionFailure() << "(" << x << ", " << y << ") changed";
       }
     return ::testing::AssertionSuccess();

@@ -17,7 +17,8 @@
 #include "screen/startup.h"
 #include "screen/title_picture.h"
 #include "shell/program.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace qx {
 namespace {
@@ -28,16 +29,16 @@ constexpr double kFrameMs = 1000.0 / 70.0;
 // ---- display layer --------------------------------------------------------
 
 // Page 0 gets a distinct value in every byte (8 pixels), page 1 stays 0.
-void MarkBytes(test::Harness& h, int page) {
+void MarkBytes(test::ProgramRig& h, int page) {
   uint8_t* p = h.m().page_data(page);
   for (int i = 0; i < kPixelsPerPage; ++i) p[i] = uint8_t((i / 8) % 15 + 1);
 }
 
 // Which bytes of the destination page now hold the source's values.
-std::vector<bool> CopiedBytes(test::Harness& h, int to_page) {
+std::vector<bool> CopiedBytes(test::ProgramRig& h, int to_page) {
   const uint8_t* p = h.m().page_data(to_page);
   std::vector<bool> copied(Machine::kPageBytes);
-  for (int b = 0; b < Machine::kPageBytes; ++b) copied[b] = p[b * 8] != 0;
+  for (size_t b = 0; b < copied.size(); ++b) copied[b] = p[b * 8] != 0;
   return copied;
 }
 
@@ -54,7 +55,7 @@ TEST(DisplayLayer, CopySpanCopiesTheLinearSpanBetweenTheCorners) {
       {false, 600, 3, 7, 4, 3 * 80 + 75, 6},            // right edge into the next line
   };
   for (const Case& c : cases) {
-    test::Harness h;
+    test::ProgramRig h;
     h.enter_graphics();
     const int from = c.from_page1 ? 1 : 0;
     MarkBytes(h, from);
@@ -63,7 +64,7 @@ TEST(DisplayLayer, CopySpanCopiesTheLinearSpanBetweenTheCorners) {
     EXPECT_EQ(h.m().line_compare(), 349);
     const std::vector<bool> copied = CopiedBytes(h, 1 - from);
     for (int b = 0; b < Machine::kPageBytes; ++b)
-      ASSERT_EQ(copied[b], b >= c.first && b < c.first + c.count)
+      ASSERT_EQ(copied[size_t(b)], b >= c.first && b < c.first + c.count)
           << "span (" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2 << ") byte " << b;
     // Copied bytes hold the source's pixels, all eight of them.
     const uint8_t* src = h.m().page_data(from);
@@ -74,7 +75,7 @@ TEST(DisplayLayer, CopySpanCopiesTheLinearSpanBetweenTheCorners) {
 
 TEST(DisplayLayer, CopyPageCopiesAllOfThePageIncludingBelowThePicture) {
   for (bool from_page1 : {false, true}) {
-    test::Harness h;
+    test::ProgramRig h;
     h.enter_graphics();
     const int from = from_page1 ? 1 : 0;
     MarkBytes(h, from);
@@ -84,7 +85,7 @@ TEST(DisplayLayer, CopyPageCopiesAllOfThePageIncludingBelowThePicture) {
 }
 
 TEST(DisplayLayer, SplitLineAndSpanCopiesStartAtTheNextRetrace) {
-  test::Harness h;
+  test::ProgramRig h;
   h.enter_graphics();
   h.m().pause_ms(5);  // into the first frame
   for (int step = 0; step < 3; ++step) {
@@ -103,19 +104,13 @@ TEST(DisplayLayer, SplitLineAndSpanCopiesStartAtTheNextRetrace) {
 // ---- start-up ---------------------------------------------------------------
 
 // A fresh directory that holds a qvx.hlp with the given bytes (or none).
-std::string HelpDir(const std::vector<uint8_t>* header, bool read_only = false) {
-  char pattern[] = "/tmp/quavex-startup-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  EXPECT_NE(dir, nullptr);
-  if (header) {
-    const std::string path = std::string(dir) + "/qvx.hlp";
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(header->data()), std::streamsize(header->size()));
-    out.close();
-    if (read_only) chmod(path.c_str(), 0444);
+struct HelpDir : test::TempDir {
+  explicit HelpDir(const std::vector<uint8_t>* header, bool read_only = false) {
+    if (!header) return;
+    write("qvx.hlp", *header);
+    if (read_only) chmod((*this / "qvx.hlp").c_str(), 0444);
   }
-  return dir;
-}
+};
 
 std::vector<uint8_t> FirstBytes(const std::string& path, size_t n) {
   std::ifstream in(path, std::ios::binary);
@@ -130,7 +125,7 @@ constexpr uint8_t kDefaultEga[16] = {0x00, 0x01, 0x3A, 0x0E, 0x0E, 0x07, 0x3B, 0
                                      0x04, 0x16, 0x2A, 0x07, 0x26, 0x3F, 0x37, 0x3F};
 
 TEST(EgaColour, BuiltInPaletteAndOddLevels) {
-  test::Harness h;
+  test::ProgramRig h;
   Quavex& q = h.q();
   std::memcpy(q.screen.WorkingPalette, DefaultPalette, sizeof q.screen.WorkingPalette);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(EgaColour(q, i), kDefaultEga[i]) << i;
@@ -175,9 +170,9 @@ TEST(KeyPattern, SeparatorsAndBlackKeysWhereAnOctaveHasThem) {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult CellShows(const test::Harness& h, int x, int y, uint8_t c, uint8_t fg,
+::testing::AssertionResult CellShows(const test::ProgramRig& h, int x, int y, uint8_t c, uint8_t fg,
                                      uint8_t bg) {
-  return CellShows(h.machine->page_data(1), x, y, c, fg, bg);
+  return CellShows(h.m().page_data(1), x, y, c, fg, bg);
 }
 
 ::testing::AssertionResult TextShows(const uint8_t* picture, int column, int y, const char* text,
@@ -189,16 +184,14 @@ TEST(KeyPattern, SeparatorsAndBlackKeysWhereAnOctaveHasThem) {
   return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult TextShows(const test::Harness& h, int column, int y, const char* text,
+::testing::AssertionResult TextShows(const test::ProgramRig& h, int column, int y, const char* text,
                                      uint8_t fg, uint8_t bg) {
-  return TextShows(h.machine->page_data(1), column, y, text, fg, bg);
+  return TextShows(h.m().page_data(1), column, y, text, fg, bg);
 }
 
 // What a run of the start-up sequence left behind, and what it showed.
 struct StartupRun {
-  std::string dir;
-  bool hold_alt = false;
-  test::Harness h{dir.empty() ? std::string(QX_DATA_DIR) : dir};
+  test::ProgramRig h;
   bool title_box_seen = false;
   bool prompt_seen = false;
   std::vector<uint8_t> title_box_frame;  // the first frame that showed the TitleBox
@@ -247,8 +240,8 @@ struct StartupRun {
     }
   }
 
-  explicit StartupRun(std::string data_dir = "", bool alt = false)
-      : dir(std::move(data_dir)), hold_alt(alt) {
+  explicit StartupRun(const std::string& data_dir = QX_DATA_DIR, bool hold_alt = false)
+      : h(test::RigStart::Fresh, {.data_dir = data_dir}) {
     h.host.on_frame(&Watch, this);
     if (hold_alt) h.host.hold_key(56);
   }
@@ -437,7 +430,7 @@ TEST(Startup, ClefsOnTheirStavesAndTheHandAtTheFirstAccord) {
 TEST(Startup, AltHeldSkipsTitleAndCurtainButKeepsTheRestOfTheSequence) {
   StartupRun plain;
   plain.run();
-  StartupRun alt("", true);
+  StartupRun alt(QX_DATA_DIR, true);
   alt.run();
   EXPECT_FALSE(alt.title_box_seen);
   EXPECT_FALSE(alt.prompt_seen);
@@ -449,7 +442,7 @@ TEST(Startup, AltHeldSkipsTitleAndCurtainButKeepsTheRestOfTheSequence) {
 
   // Only the title picture's drawing and the 350 curtain lines of 3 ms are
   // missing; the slide-in's retrace waits round the difference to a frame.
-  test::Harness title;
+  test::ProgramRig title;
   title.enter_graphics();
   const double before = title.m().now_ms();
   DrawTitlePicture(title.q());
@@ -508,7 +501,7 @@ TEST(Startup, SlideInRaisesTheWorkingScreenFromTheBottomEdge) {
 TEST(Startup, PaletteFromTheHelpFileHeaderOrBuiltIn) {
   const std::vector<uint8_t> threes(60, 3);
   std::vector<uint8_t> ramp(48);
-  for (int i = 0; i < 48; ++i) ramp[i] = uint8_t(i % 4);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = uint8_t(i % 4);
   struct Case {
     const std::vector<uint8_t>* header;
     bool read_only;
@@ -518,7 +511,8 @@ TEST(Startup, PaletteFromTheHelpFileHeaderOrBuiltIn) {
                {&threes, true, "read-only file"},
                {&ramp, false, "exactly 48 bytes"}};
   for (const Case& c : cases) {
-    StartupRun s(HelpDir(c.header, c.read_only));
+    const HelpDir dir(c.header, c.read_only);
+    StartupRun s(dir.path);
     s.run();
     Quavex& q = s.h.q();
     if (c.header == &ramp) {
@@ -532,7 +526,8 @@ TEST(Startup, PaletteFromTheHelpFileHeaderOrBuiltIn) {
     }
   }
   // Spot values of the built-in palette.
-  StartupRun none(HelpDir(nullptr));
+  const HelpDir empty(nullptr);
+  StartupRun none(empty.path);
   none.run();
   EXPECT_EQ(none.h.m().palette_register(8), 0x04);
   EXPECT_EQ(none.h.m().palette_register(6), 0x3B);
@@ -541,7 +536,8 @@ TEST(Startup, PaletteFromTheHelpFileHeaderOrBuiltIn) {
 TEST(Startup, ShortHelpFileEndsTheProgramInOrderWithAFailure) {
   const std::vector<uint8_t> sizes[] = {std::vector<uint8_t>(47, 1), std::vector<uint8_t>()};
   for (const std::vector<uint8_t>& header : sizes) {
-    StartupRun s(HelpDir(&header));
+    const HelpDir dir(&header);
+    StartupRun s(dir.path);
     const int code = RunProgram(s.h.q());
     EXPECT_NE(code, 0) << header.size();
     EXPECT_TRUE(s.h.q().ended);

@@ -18,7 +18,8 @@
 #include "platform/machine.h"
 #include "platform/machine_events.h"
 #include "shell/program.h"
-#include "tests/support/demo_run.h"
+#include "tests/support/program_rig.h"
+#include "tests/support/temp_dir.h"
 
 namespace qx {
 namespace {
@@ -233,13 +234,8 @@ TEST_F(SdlHostTest, ClosingWhileTheProgramEndsByAKeyLetsItEndInOrder) {
 
 // The demonstration on `host` up to a virtual time.
 void RunDemo(Host& host, int64_t until_ms) {
-  ProgramEvents sink;
-  MachineConfig config;
-  config.data_dir = QX_DATA_DIR;
-  config.stop_at_ms = until_ms;
-  auto machine = std::make_unique<Machine>(config, host, sink);
-  auto program = std::make_unique<Program>(*machine, sink);
-  EXPECT_THROW(RunProgram(program->q), RecordingLimit);
+  test::ProgramRig rig(test::RigStart::Fresh, {.stop_at_ms = until_ms, .host = &host});
+  EXPECT_THROW(RunProgram(rig.q()), RecordingLimit);
 }
 
 // The demonstration's sound up to a virtual time, as the recorder renders it.
@@ -260,7 +256,7 @@ std::vector<int16_t> HeadlessSound(int64_t until_ms) {
 // also takes its samples some 5 % fast), from its very first sample: the
 // cushion of silence, then the recording.
 TEST(SdlHostSound, TheStreamIsTheRecordingAfterTheCushionFromItsFirstSample) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", (dir / "stream.raw").c_str(), 1);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -17,73 +16,14 @@
 #include "shell/program.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"
-#include "tools/quavex_record/recorder_sink.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
 
-using nlohmann::json;
-
-// A program on a headless machine whose events are kept as parsed log lines.
-// press_at_byte >= 0 presses the A key just before that script byte is taken.
-class Sink : public RecorderSink {
- public:
-  Sink() : RecorderSink(INT64_MAX, -1) {}
-  int64_t press_at_byte = -1;
-  int64_t stop_at_byte = -1;
-  std::function<void(int64_t taken)> on_byte;
-  Machine* machine = nullptr;
-  void before_script_byte(uint64_t taken, uint16_t position) override {
-    if (on_byte) on_byte(int64_t(taken));
-    if (int64_t(taken) == stop_at_byte) throw RecordingLimit{};
-    if (int64_t(taken) == press_at_byte) machine->key_event(30);
-    RecorderSink::before_script_byte(taken, position);
-  }
-};
-
-struct Rig {
-  explicit Rig(int arg_count = 0) {
-    MachineConfig config;
-    config.data_dir = QX_DATA_DIR;
-    config.arg_count = arg_count;
-    machine = std::make_unique<Machine>(config, host, sink);
-    sink.machine = machine.get();
-    sink.attach(machine.get());
-    sink.keep_lines(&lines);
-    program = std::make_unique<Program>(*machine, sink);
-    q = &program->q;
-  }
-  Machine& m() { return *machine; }
-  // The key reader plays these bytes instead of the DemoScript.
-  void play(std::vector<uint8_t> bytes) {
-    script = std::move(bytes);
-    q->key_reader.Script = script.data();
-    q->key_reader.ScriptLength = uint16_t(script.size());
-    q->key_reader.ScriptPosition = 0;
-  }
-  // The editor's steady screen state without the start-up sequence.
-  void enter_graphics() {
-    machine->init_graph();
-    machine->set_active_page(1);
-    machine->set_visual_page(1);
-    q->screen.TextPage = 1;
-  }
-  std::vector<json> events(const std::string& name = "") const {
-    std::vector<json> out;
-    for (const std::string& line : lines) {
-      json e = json::parse(line);
-      if (name.empty() || e["event"] == name) out.push_back(e);
-    }
-    return out;
-  }
-  HeadlessHost host;
-  Sink sink;
-  std::vector<std::string> lines;
-  std::vector<uint8_t> script;
-  std::unique_ptr<Machine> machine;
-  std::unique_ptr<Program> program;
-  Quavex* q = nullptr;
-};
+using test::EventLog;
+using test::ProgramRig;
+using test::RigStart;
 
 ProgramEnd EndOf(const std::function<void()>& action) {
   try {
@@ -183,41 +123,41 @@ TEST(DemoScript, IsMadeOfWholeKeysWithOneHeldCtrlAndOneHelpPage) {
 // ---- the key reader -----------------------------------------------------------
 
 TEST(KeyReader, WrapsAfterTheLastByteAndKeepsTheState) {
-  Rig r;
-  r.q->score.cell(3, 2, 7) = 40;
-  r.q->score.CurrentBlock = 3;
-  r.q->key_reader.ScriptPosition = 797;
-  EXPECT_EQ(NextKey(*r.q), DemoScript[797]);
-  EXPECT_EQ(r.q->key_reader.ScriptPosition, 0);
-  EXPECT_EQ(NextKey(*r.q), 3);
-  EXPECT_EQ(r.q->key_reader.ScriptPosition, 1);
-  EXPECT_EQ(r.q->key_reader.script_bytes_taken, 2u);
-  EXPECT_EQ(r.q->key_reader.script_starts, 1u);
-  EXPECT_EQ(r.q->score.cell(3, 2, 7), 40);
-  EXPECT_EQ(r.q->score.CurrentBlock, 3);
+  ProgramRig r;
+  r.q().score.cell(3, 2, 7) = 40;
+  r.q().score.CurrentBlock = 3;
+  r.q().key_reader.ScriptPosition = 797;
+  EXPECT_EQ(NextKey(r.q()), DemoScript[797]);
+  EXPECT_EQ(r.q().key_reader.ScriptPosition, 0);
+  EXPECT_EQ(NextKey(r.q()), 3);
+  EXPECT_EQ(r.q().key_reader.ScriptPosition, 1);
+  EXPECT_EQ(r.q().key_reader.script_bytes_taken, 2u);
+  EXPECT_EQ(r.q().key_reader.script_starts, 1u);
+  EXPECT_EQ(r.q().score.cell(3, 2, 7), 40);
+  EXPECT_EQ(r.q().score.CurrentBlock, 3);
 
   // KeyHeld's advance wraps the same way.
-  r.q->key_reader.ScriptPosition = 797;
-  EXPECT_TRUE(KeyHeld(*r.q, DemoScript[797]));
-  EXPECT_EQ(r.q->key_reader.ScriptPosition, 0);
+  r.q().key_reader.ScriptPosition = 797;
+  EXPECT_TRUE(KeyHeld(r.q(), DemoScript[797]));
+  EXPECT_EQ(r.q().key_reader.ScriptPosition, 0);
 
-  const std::vector<json> keys = r.events("key");
+  const std::vector<EventLog::Key>& keys = r.log.keys;
   ASSERT_EQ(keys.size(), 3u);
-  EXPECT_EQ(keys[0]["position"], 797);
-  EXPECT_EQ(keys[1]["position"], 0);
-  EXPECT_EQ(keys[2]["by"], "key_held");
-  EXPECT_EQ(keys[2]["scan"], DemoScript[797]);
+  EXPECT_EQ(keys[0].position, 797);
+  EXPECT_EQ(keys[1].position, 0);
+  EXPECT_EQ(keys[2].by, "key_held");
+  EXPECT_EQ(keys[2].scan, DemoScript[797]);
 }
 
 TEST(KeyReader, NextKeyPausesTenMillisecondsAndKeyHeldNotAtAll) {
-  Rig r;
+  ProgramRig r;
   r.play({'a', 56});
   const uint64_t t0 = r.m().now_ticks();
-  NextKey(*r.q);
+  NextKey(r.q());
   EXPECT_EQ(r.m().now_ticks() - t0, r.m().ticks_per_second() / 100);
   const uint64_t t1 = r.m().now_ticks();
-  EXPECT_TRUE(KeyHeld(*r.q, 56));
-  EXPECT_FALSE(KeyHeld(*r.q, 56));
+  EXPECT_TRUE(KeyHeld(r.q(), 56));
+  EXPECT_FALSE(KeyHeld(r.q(), 56));
   EXPECT_EQ(r.m().now_ticks(), t1);
 }
 
@@ -236,38 +176,38 @@ TEST(KeyReader, KeyHeldConsumesOnlyAMatchingByte) {
       {{29, 'y'}, 29, true, 1, 'y'},
   };
   for (const Case& c : cases) {
-    Rig r;
+    ProgramRig r;
     r.play(c.script);
-    EXPECT_EQ(KeyHeld(*r.q, c.scan), c.held) << int(c.script[0]);
-    EXPECT_EQ(r.q->key_reader.ScriptPosition, c.position_after);
-    EXPECT_EQ(r.q->key_reader.script_bytes_taken, c.held ? 1u : 0u);
-    EXPECT_EQ(NextKey(*r.q), c.next_key);
+    EXPECT_EQ(KeyHeld(r.q(), c.scan), c.held) << int(c.script[0]);
+    EXPECT_EQ(r.q().key_reader.ScriptPosition, c.position_after);
+    EXPECT_EQ(r.q().key_reader.script_bytes_taken, c.held ? 1u : 0u);
+    EXPECT_EQ(NextKey(r.q()), c.next_key);
   }
 }
 
 TEST(KeyReader, HelpPrefixShowsThePageOfTheContextThenDeliversTheKey) {
-  Rig r;
+  ProgramRig r;
   r.enter_graphics();
   r.play({kHelpPrefix, 27, 'x'});
-  r.q->HelpContext = 10;
-  EXPECT_EQ(NextKey(*r.q), 27);
-  EXPECT_EQ(r.q->key_reader.ScriptPosition, 2);
-  EXPECT_EQ(r.q->HelpContext, 10);
+  r.q().HelpContext = 10;
+  EXPECT_EQ(NextKey(r.q()), 27);
+  EXPECT_EQ(r.q().key_reader.ScriptPosition, 2);
+  EXPECT_EQ(r.q().HelpContext, 10);
 
-  const std::vector<json> all = r.events();
   std::vector<std::string> order;
-  for (const json& e : all)
-    if (e["event"] == "key" || e["event"] == "help_page") order.push_back(e.dump());
-  ASSERT_EQ(order.size(), 3u);
-  const json prefix = json::parse(order[0]), key = json::parse(order[1]),
-             page = json::parse(order[2]);
-  EXPECT_EQ(prefix["by"], "help_prefix");
-  EXPECT_EQ(prefix["code"], kHelpPrefix);
-  EXPECT_EQ(key["by"], "next_key");
-  EXPECT_EQ(key["code"], 27);
-  EXPECT_EQ(key["position"], 1);
-  EXPECT_EQ(page["event"], "help_page");
-  EXPECT_EQ(page["page"], 10);
+  for (const std::string& kind : r.log.kinds)
+    if (kind == "key" || kind == "help_page") order.push_back(kind);
+  EXPECT_EQ(order, (std::vector<std::string>{"key", "key", "help_page"}));
+  ASSERT_EQ(r.log.keys.size(), 2u);
+  const EventLog::Key& prefix = r.log.keys[0];
+  const EventLog::Key& key = r.log.keys[1];
+  EXPECT_EQ(prefix.by, "help_prefix");
+  EXPECT_EQ(prefix.code, kHelpPrefix);
+  EXPECT_EQ(key.by, "next_key");
+  EXPECT_EQ(key.code, 27);
+  EXPECT_EQ(key.position, 1);
+  ASSERT_EQ(r.log.help_pages.size(), 1u);
+  EXPECT_EQ(r.log.help_pages[0].page, 10);
   // With no real key the page stays about 15 seconds.
   EXPECT_GT(r.m().now_ms(), 15000.0);
 }
@@ -279,47 +219,47 @@ TEST(KeyReader, ARealKeyEndsTheProgramAtEveryReaderCall) {
       [](Quavex& q) { KeyWaiting(q); },
   };
   for (const auto& read : reads) {
-    Rig r;
+    ProgramRig r;
     r.enter_graphics();
     r.play({'x', 'y'});
-    InstallKeyboardHook(*r.q);
+    InstallKeyboardHook(r.q());
     r.m().key_event(30);  // "A" pressed
     r.m().sync();
-    EXPECT_EQ(r.q->KeyDownTable[30], 1);
-    const ProgramEnd end = EndOf([&] { read(*r.q); });
+    EXPECT_EQ(r.q().KeyDownTable[30], 1);
+    const ProgramEnd end = EndOf([&] { read(r.q()); });
     EXPECT_EQ(end.exit_code, 0);
     EXPECT_STREQ(end.how, "user_stop");
     EXPECT_FALSE(r.m().in_graphics());
-    EXPECT_FALSE(r.q->keyboard_hook_installed);
+    EXPECT_FALSE(r.q().keyboard_hook_installed);
     EXPECT_TRUE(r.m().key_waiting()) << "the key stays in the buffer";
   }
 }
 
 TEST(KeyReader, ShiftAloneOnlyMovesTheKeyDownTable) {
-  Rig r;
+  ProgramRig r;
   r.play({'x', 'y'});
-  InstallKeyboardHook(*r.q);
+  InstallKeyboardHook(r.q());
   r.m().key_event(42);  // left Shift
   r.m().sync();
-  EXPECT_EQ(r.q->KeyDownTable[42], 1);
-  EXPECT_TRUE(KeyWaiting(*r.q));
-  EXPECT_EQ(NextKey(*r.q), 'x');
+  EXPECT_EQ(r.q().KeyDownTable[42], 1);
+  EXPECT_TRUE(KeyWaiting(r.q()));
+  EXPECT_EQ(NextKey(r.q()), 'x');
   r.m().key_event(42 | 128);
   r.m().sync();
-  EXPECT_EQ(r.q->KeyDownTable[42], 0);
-  EXPECT_EQ(NextKey(*r.q), 'y');
-  RemoveKeyboardHook(*r.q);
-  EXPECT_FALSE(r.q->keyboard_hook_installed);
+  EXPECT_EQ(r.q().KeyDownTable[42], 0);
+  EXPECT_EQ(NextKey(r.q()), 'y');
+  RemoveKeyboardHook(r.q());
+  EXPECT_FALSE(r.q().keyboard_hook_installed);
 }
 
 TEST(KeyReader, InstallingTheHookClearsTheTable) {
-  Rig r;
-  r.q->KeyDownTable[56] = 1;
-  r.q->KeyDownTable[128] = 1;
-  InstallKeyboardHook(*r.q);
-  EXPECT_EQ(r.q->KeyDownTable[56], 0);
-  EXPECT_EQ(r.q->KeyDownTable[128], 0);
-  EXPECT_TRUE(r.q->keyboard_hook_installed);
+  ProgramRig r;
+  r.q().KeyDownTable[56] = 1;
+  r.q().KeyDownTable[128] = 1;
+  InstallKeyboardHook(r.q());
+  EXPECT_EQ(r.q().KeyDownTable[56], 0);
+  EXPECT_EQ(r.q().KeyDownTable[128], 0);
+  EXPECT_TRUE(r.q().keyboard_hook_installed);
   EXPECT_TRUE(r.m().interrupts_enabled());
 }
 
@@ -327,10 +267,10 @@ TEST(KeyReader, InstallingTheHookClearsTheTable) {
 
 TEST(Program, StartsWithTheEditorDefaultsBeforeTheFirstKey) {
   for (int args : {0, 1}) {
-    Rig r(args);
-    r.sink.stop_at_byte = 0;
-    EXPECT_THROW(RunProgram(*r.q), RecordingLimit);
-    Quavex& q = *r.q;
+    ProgramRig r(RigStart::Fresh, {.arg_count = args});
+    r.log.on_script_byte = [](uint64_t, uint16_t) { throw RecordingLimit{}; };
+    EXPECT_THROW(RunProgram(r.q()), RecordingLimit);
+    Quavex& q = r.q();
     EXPECT_EQ(q.sound.SoundCues, args == 0);
     EXPECT_EQ(q.score.CurrentDuration, 8);
     EXPECT_EQ(q.score.PitchCursor, 27);
@@ -351,11 +291,11 @@ TEST(Program, StartsWithTheEditorDefaultsBeforeTheFirstKey) {
     // the voice boxes' click; without cues only their stops and waits remain.
     std::vector<int> started;
     int stops = 0;
-    for (const json& e : r.events("tone")) {
-      if (e["hz"] == 0)
+    for (uint32_t hz : r.log.tones) {
+      if (hz == 0)
         ++stops;
       else
-        started.push_back(e["hz"]);
+        started.push_back(int(hz));
     }
     EXPECT_EQ(stops, 3);
     if (args == 0) {
@@ -368,51 +308,52 @@ TEST(Program, StartsWithTheEditorDefaultsBeforeTheFirstKey) {
   }
 }
 
-TEST(Program, ARealKeyDuringTheDemoEndsInOrder) {
-  Rig r;
-  r.sink.press_at_byte = 40;
-  EXPECT_EQ(RunProgram(*r.q), 0);
-  EXPECT_TRUE(r.q->ended);
-  EXPECT_EQ(r.q->exit_code, 0);
-  EXPECT_STREQ(r.q->end_how, "user_stop");
+// The program has ended with exit code 0 as `how` says: graphics left, the
+// hook removed, the end recorded and the last event.
+void ExpectEndedInOrder(const ProgramRig& r, const char* how) {
+  EXPECT_TRUE(r.q().ended);
+  EXPECT_EQ(r.q().exit_code, 0);
+  EXPECT_STREQ(r.q().end_how, how);
   EXPECT_FALSE(r.m().in_graphics());
-  EXPECT_FALSE(r.q->keyboard_hook_installed);
-  EXPECT_LE(r.q->key_reader.script_bytes_taken, 42u);
-  const std::vector<json> all = r.events();
-  ASSERT_FALSE(all.empty());
-  EXPECT_EQ(all.back()["event"], "end");
-  EXPECT_EQ(all.back()["exit_code"], 0);
-  EXPECT_EQ(all.back()["how"], "user_stop");
+  EXPECT_FALSE(r.q().keyboard_hook_installed);
+  ASSERT_FALSE(r.log.kinds.empty());
+  EXPECT_EQ(r.log.kinds.back(), "end");
+  ASSERT_EQ(r.log.ends.size(), 1u);
+  EXPECT_EQ(r.log.ends[0].exit_code, 0);
+  EXPECT_EQ(r.log.ends[0].how, how);
+}
+
+TEST(Program, ARealKeyDuringTheDemoEndsInOrder) {
+  ProgramRig r;
+  r.log.on_script_byte = [&r](uint64_t taken, uint16_t) {
+    if (taken == 40) r.m().key_event(30);  // "A" pressed
+  };
+  EXPECT_EQ(RunProgram(r.q()), 0);
+  ExpectEndedInOrder(r, "user_stop");
+  EXPECT_LE(r.q().key_reader.script_bytes_taken, 42u);
 }
 
 // The host asks for the end (the window was closed): the program ends at its
 // next wait, in order and with exit code 0, like a real key.
 TEST(Program, AClosedWindowEndsInOrderAtTheNextWait) {
-  Rig r;
-  r.sink.on_byte = [&r](int64_t taken) {
+  ProgramRig r;
+  r.log.on_script_byte = [&r](uint64_t taken, uint16_t) {
     if (taken == 40) r.m().request_close();
   };
-  EXPECT_EQ(RunProgram(*r.q), 0);
-  EXPECT_STREQ(r.q->end_how, "window_closed");
-  EXPECT_FALSE(r.m().in_graphics());
-  EXPECT_FALSE(r.q->keyboard_hook_installed);
-  EXPECT_EQ(r.q->key_reader.script_bytes_taken, 41u) << "ended at the pause after byte 40";
-  const std::vector<json> all = r.events();
-  ASSERT_FALSE(all.empty());
-  EXPECT_EQ(all.back()["event"], "end");
-  EXPECT_EQ(all.back()["exit_code"], 0);
-  EXPECT_EQ(all.back()["how"], "window_closed");
+  EXPECT_EQ(RunProgram(r.q()), 0);
+  ExpectEndedInOrder(r, "window_closed");
+  EXPECT_EQ(r.q().key_reader.script_bytes_taken, 41u) << "ended at the pause after byte 40";
 }
 
 TEST(Program, AFailureLeavesGraphicsAndEndsWithOne) {
-  Rig r;
+  ProgramRig r;
   r.enter_graphics();
-  InstallKeyboardHook(*r.q);
-  const ProgramEnd end = EndOf([&] { FailProgram(*r.q, "test failure"); });
+  InstallKeyboardHook(r.q());
+  const ProgramEnd end = EndOf([&] { FailProgram(r.q(), "test failure"); });
   EXPECT_EQ(end.exit_code, 1);
   EXPECT_STREQ(end.how, "failure");
   EXPECT_FALSE(r.m().in_graphics());
-  EXPECT_FALSE(r.q->keyboard_hook_installed);
+  EXPECT_FALSE(r.q().keyboard_hook_installed);
 }
 
 // ---- the main loop ---------------------------------------------------------------
@@ -434,23 +375,23 @@ TEST(MainLoop, CarriesTheColumnAcrossBlocksAndStopsAtTheEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << int(c.block) << "/" << c.column << " key " << int(c.keys.back()));
-    Rig r;
+    ProgramRig r;
     r.enter_graphics();
     std::vector<uint8_t> script = c.keys;
     script.push_back('x');
     r.play(script);
-    r.q->score.EditMode = EditingMode::VoiceEditing;
-    r.q->score.CurrentBlock = c.block;
-    r.q->score.CurrentColumn = c.column;
-    MainLoopIteration(*r.q);
-    EXPECT_EQ(r.q->score.CurrentBlock, c.block_after);
-    EXPECT_EQ(r.q->score.CurrentColumn, c.column_after);
-    EXPECT_EQ(r.q->screen.Cursor.x, AccordX(c.column_after));
-    EXPECT_EQ(r.q->screen.Cursor.y, StaffY(r.q->score.PitchCursor));
-    EXPECT_EQ(r.q->key_reader.ScriptPosition, c.keys.size()) << "the Alt test took nothing";
-    EXPECT_EQ(r.q->HelpContext, 4);
+    r.q().score.EditMode = EditingMode::VoiceEditing;
+    r.q().score.CurrentBlock = c.block;
+    r.q().score.CurrentColumn = c.column;
+    MainLoopIteration(r.q());
+    EXPECT_EQ(r.q().score.CurrentBlock, c.block_after);
+    EXPECT_EQ(r.q().score.CurrentColumn, c.column_after);
+    EXPECT_EQ(r.q().screen.Cursor.x, AccordX(c.column_after));
+    EXPECT_EQ(r.q().screen.Cursor.y, StaffY(r.q().score.PitchCursor));
+    EXPECT_EQ(r.q().key_reader.ScriptPosition, c.keys.size()) << "the Alt test took nothing";
+    EXPECT_EQ(r.q().HelpContext, 4);
     if (c.keys[0] == 32) {
-      EXPECT_EQ(r.q->score.cell(c.block, 1, c.column), r.q->score.PitchCursor);
+      EXPECT_EQ(r.q().score.cell(c.block, 1, c.column), r.q().score.PitchCursor);
     }
   }
 }
@@ -496,19 +437,20 @@ TEST(MainLoop, RoutesEachKeyToItsCommand) {
       {{0, 68, 27}, [](const Quavex& q) { return q.HelpContext == 15; }},
   };
   for (const Case& c : cases) {
-    Rig r;
+    ProgramRig r;
     r.enter_graphics();
     std::vector<uint8_t> script = c.keys;
     script.push_back('x');  // what any further read finds
     r.play(script);
     // Column 5: Voice 1 on D4, Voice 2 on G5, Voice 3 on G2; column 9 the last in use.
-    for (int v = 1; v <= 3; ++v) r.q->score.cell(1, v, 5) = uint8_t(v == 1 ? 30 : v == 2 ? 44 : 11);
-    r.q->score.cell(1, 6, 5) = 4;
-    r.q->score.cell(1, 1, 9) = 20;
-    r.q->score.cell(1, 6, 9) = 8;
-    r.q->score.CurrentColumn = 5;
-    MainLoopIteration(*r.q);
-    EXPECT_TRUE(c.happened(*r.q)) << "key " << int(c.keys.back());
+    for (int v = 1; v <= 3; ++v)
+      r.q().score.cell(1, v, 5) = uint8_t(v == 1 ? 30 : v == 2 ? 44 : 11);
+    r.q().score.cell(1, 6, 5) = 4;
+    r.q().score.cell(1, 1, 9) = 20;
+    r.q().score.cell(1, 6, 9) = 8;
+    r.q().score.CurrentColumn = 5;
+    MainLoopIteration(r.q());
+    EXPECT_TRUE(c.happened(r.q())) << "key " << int(c.keys.back());
   }
 }
 
@@ -516,109 +458,105 @@ TEST(MainLoop, UnlistedKeysChangeNothing) {
   const std::vector<std::vector<uint8_t>> keys = {
       {'T'}, {'e'}, {27}, {127}, {255}, {'1' + 1}, {0, 65}, {0, 66}, {0, 67}, {0, 1}, {0, 255}};
   for (const std::vector<uint8_t>& key : keys) {
-    Rig r;
+    ProgramRig r;
     r.enter_graphics();
-    r.q->score.cell(1, 6, 5) = 4;
-    r.q->score.cell(1, 1, 5) = 30;
-    r.q->score.CurrentColumn = 5;
-    EndOfIteration(*r.q);  // settle the cursor and markers first
+    r.q().score.cell(1, 6, 5) = 4;
+    r.q().score.cell(1, 1, 5) = 30;
+    r.q().score.CurrentColumn = 5;
+    EndOfIteration(r.q());  // settle the cursor and markers first
     r.play(key);
     std::vector<uint8_t> page(r.m().page_data(1), r.m().page_data(1) + 640 * 350);
-    const uint8_t before[] = {r.q->score.CurrentBlock,         uint8_t(r.q->score.CurrentColumn),
-                              uint8_t(r.q->score.PitchCursor), uint8_t(r.q->score.CurrentDuration),
-                              uint8_t(r.q->score.EditMode),    r.q->sound.SoundCues};
-    const uint16_t tempo = r.q->sound.Tempo, transposition = r.q->sound.Transposition;
-    const size_t events_before = r.lines.size();
+    const uint8_t before[] = {
+        r.q().score.CurrentBlock,         uint8_t(r.q().score.CurrentColumn),
+        uint8_t(r.q().score.PitchCursor), uint8_t(r.q().score.CurrentDuration),
+        uint8_t(r.q().score.EditMode),    r.q().sound.SoundCues};
+    const uint16_t tempo = r.q().sound.Tempo, transposition = r.q().sound.Transposition;
+    const size_t events_before = r.log.kinds.size();
     if (key[0] == 0)
-      DispatchSpecialKey(*r.q, key[1]);
+      DispatchSpecialKey(r.q(), key[1]);
     else
-      DispatchOrdinaryKey(*r.q, key[0]);
-    const uint8_t after[] = {r.q->score.CurrentBlock,         uint8_t(r.q->score.CurrentColumn),
-                             uint8_t(r.q->score.PitchCursor), uint8_t(r.q->score.CurrentDuration),
-                             uint8_t(r.q->score.EditMode),    r.q->sound.SoundCues};
+      DispatchOrdinaryKey(r.q(), key[0]);
+    const uint8_t after[] = {r.q().score.CurrentBlock,         uint8_t(r.q().score.CurrentColumn),
+                             uint8_t(r.q().score.PitchCursor), uint8_t(r.q().score.CurrentDuration),
+                             uint8_t(r.q().score.EditMode),    r.q().sound.SoundCues};
     EXPECT_EQ(std::memcmp(before, after, sizeof before), 0) << int(key.back());
-    EXPECT_EQ(r.q->sound.Tempo, tempo);
-    EXPECT_EQ(r.q->sound.Transposition, transposition);
-    EXPECT_EQ(r.q->key_reader.ScriptPosition, 0) << "no key read";
-    EXPECT_EQ(r.lines.size(), events_before) << "nothing shown or played";
+    EXPECT_EQ(r.q().sound.Tempo, tempo);
+    EXPECT_EQ(r.q().sound.Transposition, transposition);
+    EXPECT_EQ(r.q().key_reader.ScriptPosition, 0) << "no key read";
+    EXPECT_EQ(r.log.kinds.size(), events_before) << "nothing shown or played";
     EXPECT_EQ(std::memcmp(page.data(), r.m().page_data(1), page.size()), 0);
   }
 }
 
 TEST(MainLoop, LowerCaseTOpensTheTempoDialog) {
-  Rig r;
+  ProgramRig r;
   r.enter_graphics();
   r.play({27, 'x'});
-  DispatchOrdinaryKey(*r.q, 't');
-  EXPECT_GE(r.q->key_reader.ScriptPosition, 1) << "the dialog read its keys";
+  DispatchOrdinaryKey(r.q(), 't');
+  EXPECT_GE(r.q().key_reader.ScriptPosition, 1) << "the dialog read its keys";
   bool shown = false;
-  for (const json& e : r.events("message")) shown |= e["text"] == msg::kTempoDialog;
+  for (const std::string& text : r.log.message_texts()) shown |= text == msg::kTempoDialog;
   EXPECT_TRUE(shown);
 }
 
 TEST(MainLoop, AltPlaysTheCurrentAccordWithAllVoices) {
-  for (uint8_t duration : {0, 6}) {
-    Rig r;
+  for (uint8_t duration : {uint8_t(0), uint8_t(6)}) {
+    ProgramRig r;
     r.enter_graphics();
     r.play({56, 'x'});
-    PrepareWorkIncrementTable(*r.q);  // as the start-up leaves it
-    r.q->score.CurrentColumn = 3;
-    for (int v = 1; v <= kVoices; ++v) r.q->score.cell(1, v, 3) = uint8_t(20 + 3 * v);
-    r.q->score.cell(1, 6, 3) = duration;
-    EndOfIteration(*r.q);
-    EXPECT_EQ(r.q->key_reader.ScriptPosition, 1)
+    PrepareWorkIncrementTable(r.q());  // as the start-up leaves it
+    r.q().score.CurrentColumn = 3;
+    for (int v = 1; v <= kVoices; ++v) r.q().score.cell(1, v, 3) = uint8_t(20 + 3 * v);
+    r.q().score.cell(1, 6, 3) = duration;
+    EndOfIteration(r.q());
+    EXPECT_EQ(r.q().key_reader.ScriptPosition, 1)
         << "the Alt byte is taken also for an empty Accord";
-    const std::vector<json> mixes = r.events("mix");
+    const std::vector<EventLog::Mix>& mixes = r.log.mixes;
     if (duration == 0) {
       EXPECT_TRUE(mixes.empty());
       continue;
     }
     ASSERT_EQ(mixes.size(), 1u);
-    EXPECT_EQ(mixes[0]["units"], DurationLengthTable[duration]);
+    EXPECT_EQ(mixes[0].units, DurationLengthTable[duration]);
     for (int v = 0; v < kVoices; ++v)
-      EXPECT_NE(mixes[0]["increments"][v], 0) << "Voice " << v + 1 << " sounds, enabled or not";
+      EXPECT_NE(mixes[0].increments[size_t(v)], 0)
+          << "Voice " << v + 1 << " sounds, enabled or not";
   }
 }
 
 TEST(TraceBlock, PlaysTheAccordsInUseAndLeavesTheCursorOnTheLast) {
-  Rig r;
+  ProgramRig r;
   r.enter_graphics();
   r.play({'x'});
   const int used[] = {2, 5, 9};
   for (int k : used) {
-    r.q->score.cell(1, 1, k) = uint8_t(30 + k);
-    r.q->score.cell(1, 6, k) = uint8_t(k);  // a different length each
+    r.q().score.cell(1, 1, k) = uint8_t(30 + k);
+    r.q().score.cell(1, 6, k) = uint8_t(k);  // a different length each
   }
-  r.q->score.CurrentColumn = 14;
-  r.q->score.PitchCursor = 32;
-  TraceBlock(*r.q);
-  EXPECT_EQ(r.q->score.CurrentColumn, 9);
-  EXPECT_EQ(r.q->score.PitchCursor, 32);
-  EXPECT_EQ(r.q->screen.Cursor.x, AccordX(9));
-  const std::vector<json> mixes = r.events("mix");
+  r.q().score.CurrentColumn = 14;
+  r.q().score.PitchCursor = 32;
+  TraceBlock(r.q());
+  EXPECT_EQ(r.q().score.CurrentColumn, 9);
+  EXPECT_EQ(r.q().score.PitchCursor, 32);
+  EXPECT_EQ(r.q().screen.Cursor.x, AccordX(9));
+  const std::vector<EventLog::Mix>& mixes = r.log.mixes;
   ASSERT_EQ(mixes.size(), 3u);
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(mixes[i]["units"], DurationLengthTable[used[i]]);
-  const std::vector<json> messages = r.events("message");
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[0]["text"], msg::kTracing);
-  EXPECT_EQ(messages[1]["text"], msg::kHelpLine);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(mixes[i].units, DurationLengthTable[used[i]]);
+  EXPECT_EQ(r.log.message_texts(), (std::vector<std::string>{msg::kTracing, msg::kHelpLine}));
 }
 
 TEST(TraceBlock, AnEmptyBlockOrEscPlaysNothingAndKeepsTheColumn) {
   for (bool esc : {false, true}) {
-    Rig r;
+    ProgramRig r;
     r.enter_graphics();
     r.play({uint8_t(esc ? 1 : 'x'), 'x'});
-    if (esc) r.q->score.cell(1, 6, 1) = 4;  // a used Accord the Esc cuts off
-    r.q->score.CurrentColumn = 7;
-    TraceBlock(*r.q);
-    EXPECT_EQ(r.q->score.CurrentColumn, 7);
-    EXPECT_TRUE(r.events("mix").empty());
-    EXPECT_EQ(r.q->key_reader.ScriptPosition, esc ? 1 : 0);
-    const std::vector<json> messages = r.events("message");
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0]["text"], msg::kTracing);
-    EXPECT_EQ(messages[1]["text"], msg::kHelpLine);
+    if (esc) r.q().score.cell(1, 6, 1) = 4;  // a used Accord the Esc cuts off
+    r.q().score.CurrentColumn = 7;
+    TraceBlock(r.q());
+    EXPECT_EQ(r.q().score.CurrentColumn, 7);
+    EXPECT_TRUE(r.log.mixes.empty());
+    EXPECT_EQ(r.q().key_reader.ScriptPosition, esc ? 1 : 0);
+    EXPECT_EQ(r.log.message_texts(), (std::vector<std::string>{msg::kTracing, msg::kHelpLine}));
   }
 }
 

@@ -12,68 +12,27 @@
 #include "platform/machine.h"
 #include "screen/messages.h"
 #include "shell/program.h"
+#include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"
+#include "sound/tempo_dialog.h"
 #include "tests/audio_analysis.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
 
 using Increments = std::array<uint16_t, 5>;
 
-struct Log : ProgramEvents {
-  std::vector<Increments> mixes;
-  std::vector<uint16_t> mix_units, mix_tempos;
-  std::vector<uint32_t> tones;
-  std::vector<std::string> messages;
-  void mix(const uint16_t* i, uint16_t units, uint16_t tempo) override {
-    mixes.push_back({i[0], i[1], i[2], i[3], i[4]});
-    mix_units.push_back(units);
-    mix_tempos.push_back(tempo);
-  }
-  void tone(uint32_t hz) override { tones.push_back(hz); }
-  void message(const char* text, int, int) override { messages.emplace_back(text); }
-  // The HelpContext at each key byte taken, once a program is watched.
-  const Quavex* watched = nullptr;
-  std::vector<uint8_t> help_contexts;
-  void before_script_byte(uint64_t, uint16_t) override {
-    if (watched) help_contexts.push_back(watched->HelpContext);
-  }
-};
+using test::ProgramRig;
+using test::RigStart;
 
-MachineConfig Config(int pass_rate) {
-  MachineConfig config;
-  config.pass_rate = pass_rate;
-  config.data_dir = QX_DATA_DIR;
-  return config;
+// The mixer's calls as the log kept them.
+std::vector<Increments> Mixes(const ProgramRig& r) {
+  std::vector<Increments> out;
+  for (const test::EventLog::Mix& mix : r.log.mixes) out.push_back(mix.increments);
+  return out;
 }
-
-// A fresh program on a headless machine whose events are kept.
-struct Rig {
-  explicit Rig(int pass_rate = 60200)
-      : machine(Config(pass_rate), host, log), program(machine, log), q(program.q) {
-    machine.init_graph();
-    machine.set_active_page(1);
-    machine.set_visual_page(1);
-    q.screen.TextPage = 1;
-  }
-  // The key reader plays exactly these bytes.
-  void keys(const std::vector<uint8_t>& bytes) {
-    script = bytes;
-    q.key_reader.Script = script.data();
-    q.key_reader.ScriptLength = uint16_t(script.size());
-    q.key_reader.ScriptPosition = 0;
-  }
-  uint8_t pixel(int x, int y) const { return machine.page_data(1)[y * 640 + x]; }
-  uint64_t ticks_per_ms() const { return machine.ticks_per_second() / 1000; }
-
-  HeadlessHost host;
-  Log log;
-  Machine machine;
-  Program program;
-  Quavex& q;
-  std::vector<uint8_t> script;
-};
 
 TEST(SpeedClass, CalibrationSortsTheMachineAndSetsItsTempoAndTransposition) {
   struct Case {
@@ -83,24 +42,24 @@ TEST(SpeedClass, CalibrationSortsTheMachineAndSetsItsTempoAndTransposition) {
   for (const Case& c :
        {Case{60200, 13, 4056, 3}, Case{5000, 2, 756, 48}, Case{3000, 1, 500, 100}}) {
     SCOPED_TRACE(c.pass_rate);
-    Rig r(c.pass_rate);
-    ChooseSpeedDefaults(r.q);
+    ProgramRig r(RigStart::OnScreen, {.pass_rate = c.pass_rate});
+    ChooseSpeedDefaults(r.q());
     // Counting passes in one timer tick: eight per mixer pass.
     const double expected_count = 8.0 * c.pass_rate * 65536 / Machine::kPitClock;
-    EXPECT_NEAR(double(r.q.sound.SpeedCount), expected_count, 2.0);
-    EXPECT_EQ(r.q.sound.SpeedClass, c.speed_class);
-    EXPECT_EQ(r.q.sound.Tempo, c.tempo);
-    EXPECT_EQ(r.q.sound.Transposition, c.transposition);
+    EXPECT_NEAR(double(r.q().sound.SpeedCount), expected_count, 2.0);
+    EXPECT_EQ(r.q().sound.SpeedClass, c.speed_class);
+    EXPECT_EQ(r.q().sound.Tempo, c.tempo);
+    EXPECT_EQ(r.q().sound.Transposition, c.transposition);
     // The click first: five voices on 50 for one unit of Tempo 1000.
     ASSERT_EQ(r.log.mixes.size(), 1u);
-    EXPECT_EQ(r.log.mixes[0], (Increments{50, 50, 50, 50, 50}));
-    EXPECT_EQ(r.log.mix_units[0], 1);
-    EXPECT_EQ(r.log.mix_tempos[0], 1000);
-    EXPECT_TRUE(r.machine.interrupts_enabled());
+    EXPECT_EQ(Mixes(r)[0], (Increments{50, 50, 50, 50, 50}));
+    EXPECT_EQ(r.log.mixes[0].units, 1);
+    EXPECT_EQ(r.log.mixes[0].tempo, 1000);
+    EXPECT_TRUE(r.m().interrupts_enabled());
     // Editing starts one semitone up.
-    PrepareWorkIncrementTable(r.q);
-    ChangeTransposition(r.q, true);
-    EXPECT_EQ(r.q.sound.Transposition, c.transposition + 1);
+    PrepareWorkIncrementTable(r.q());
+    ChangeTransposition(r.q(), true);
+    EXPECT_EQ(r.q().sound.Transposition, c.transposition + 1);
   }
 }
 
@@ -113,32 +72,32 @@ TEST(SpeedClass, CountBoundaries) {
 
 // Slot levels as rendered, and whether interrupts were ever on meanwhile.
 struct SlotWatch {
-  explicit SlotWatch(Rig* r) : rig(r) {}
-  Rig* rig;
+  explicit SlotWatch(ProgramRig* r) : rig(r) {}
+  ProgramRig* rig;
   std::vector<uint8_t> levels;
   bool interrupts_seen = false;
   uint16_t tempo_after_first_chunk = 0;  // 0: leave the Tempo alone
   static void Take(void* context, const uint8_t* data, int count) {
     auto& self = *static_cast<SlotWatch*>(context);
     if (self.levels.empty() && self.tempo_after_first_chunk)
-      self.rig->q.sound.Tempo = self.tempo_after_first_chunk;
+      self.rig->q().sound.Tempo = self.tempo_after_first_chunk;
     self.levels.insert(self.levels.end(), data, data + count);
-    self.interrupts_seen |= self.rig->machine.interrupts_enabled();
+    self.interrupts_seen |= self.rig->m().interrupts_enabled();
   }
 };
 
 // Slot levels of one MixVoices call.
-std::vector<uint8_t> Slots(Rig& r, Increments i, uint16_t tempo, uint16_t units) {
+std::vector<uint8_t> Slots(ProgramRig& r, Increments i, uint16_t tempo, uint16_t units) {
   SlotWatch slots(&r);
-  r.machine.audio().set_slot_tap(&SlotWatch::Take, &slots);
-  r.q.sound.Tempo = tempo;
-  const uint64_t start = r.machine.now_ticks();
-  MixVoices(r.q, i[0], i[1], i[2], i[3], i[4], units);
-  EXPECT_EQ(r.machine.now_ticks() - start, 5ull * tempo * units);
-  EXPECT_EQ(r.machine.in_port61(), 0x48);  // at rest afterwards
-  EXPECT_TRUE(r.machine.interrupts_enabled());
+  r.m().audio().set_slot_tap(&SlotWatch::Take, &slots);
+  r.q().sound.Tempo = tempo;
+  const uint64_t start = r.m().now_ticks();
+  MixVoices(r.q(), i[0], i[1], i[2], i[3], i[4], units);
+  EXPECT_EQ(r.m().now_ticks() - start, 5ull * tempo * units);
+  EXPECT_EQ(r.m().in_port61(), 0x48);  // at rest afterwards
+  EXPECT_TRUE(r.m().interrupts_enabled());
   EXPECT_FALSE(slots.interrupts_seen);
-  r.machine.audio().set_slot_tap(nullptr, nullptr);
+  r.m().audio().set_slot_tap(nullptr, nullptr);
   return slots.levels;
 }
 
@@ -148,20 +107,21 @@ TEST(Mixer, EachPassWritesVoices54231) {
   const int slot_of_voice[6] = {0, 4, 2, 3, 1, 0};
   for (int v = 1; v <= kVoices; ++v) {
     SCOPED_TRACE(v);
-    Rig r;
+    ProgramRig r(RigStart::OnScreen);
     Increments i{};
-    i[v - 1] = 32768;
+    i[size_t(v - 1)] = 32768;
     const auto levels = Slots(r, i, 3, 2);
     ASSERT_EQ(levels.size(), 30u);
     for (int pass = 0; pass < 6; ++pass)
       for (int slot = 0; slot < 5; ++slot)
-        EXPECT_EQ(levels[5 * pass + slot], slot == slot_of_voice[v] && pass % 2 == 0 ? 1 : 0)
+        EXPECT_EQ(levels[size_t(5 * pass + slot)],
+                  slot == slot_of_voice[v] && pass % 2 == 0 ? 1 : 0)
             << "pass " << pass << " slot " << slot;
   }
 }
 
 TEST(Mixer, SilenceAndTheStartupClick) {
-  Rig r;
+  ProgramRig r(RigStart::OnScreen);
   for (uint8_t level : Slots(r, {0, 0, 0, 0, 0}, 100, 3)) ASSERT_EQ(level, 0);
   // Steps of 50 reach 32768 in pass 656: from then on every write is high.
   const auto click = Slots(r, {50, 50, 50, 50, 50}, 1000, 1);
@@ -172,13 +132,42 @@ TEST(Mixer, SilenceAndTheStartupClick) {
 TEST(Mixer, TakesTheTempoAfreshForEachUnit) {
   // The Tempo changes while the first unit plays (after the first chunk of
   // slots is rendered): the later units use the new value.
-  Rig r;
+  ProgramRig r(RigStart::OnScreen);
   SlotWatch slots(&r);
   slots.tempo_after_first_chunk = 500;
-  r.machine.audio().set_slot_tap(&SlotWatch::Take, &slots);
-  r.q.sound.Tempo = 1000;
-  MixVoices(r.q, 0, 0, 0, 0, 0, 3);
+  r.m().audio().set_slot_tap(&SlotWatch::Take, &slots);
+  r.q().sound.Tempo = 1000;
+  MixVoices(r.q(), 0, 0, 0, 0, 0, 3);
   EXPECT_EQ(slots.levels.size(), 5u * (1000 + 500 + 500));
+}
+
+TEST(Mixer, UnheardTimePassesAsHeardTimeDoes) {
+  // Nobody listening, the loop's time passes at once: the clock and the
+  // port end where slot-by-slot writing leaves them, and a recorder limit
+  // inside the call stops it at the same tick either way.
+  for (const int64_t stop_ms : {-1, 50}) {
+    SCOPED_TRACE(stop_ms);
+    uint64_t ticks[2] = {}, ports[2] = {};
+    for (const bool heard : {false, true}) {
+      SCOPED_TRACE(heard);
+      ProgramRig r(RigStart::Fresh, {.stop_at_ms = stop_ms});
+      Machine& machine = r.m();
+      test::SlotCapture slots;
+      if (heard) machine.audio().set_slot_tap(&test::SlotCapture::Take, &slots);
+      machine.pause_ms(7);
+      r.q().sound.Tempo = 4056;
+      try {
+        MixVoices(r.q(), 1437, 2153, 2874, 4306, 5748, 2);  // 135 ms
+        MixVoices(r.q(), 89, 0, 0, 0, 3, 1);
+      } catch (const RecordingLimit&) {
+      }
+      ticks[heard] = machine.now_ticks();
+      ports[heard] = machine.in_port61();
+    }
+    EXPECT_EQ(ticks[0], ticks[1]);
+    EXPECT_EQ(ports[0], ports[1]);
+    EXPECT_EQ(ticks[0], stop_ms < 0 ? 2107 + 5ull * 4056 * 3 : 50ull * 301);
+  }
 }
 
 TEST(Pitch, IncrementTableRisesBySemitones) {
@@ -204,25 +193,25 @@ TEST(Pitch, LookupWithTheSilenceEntryAndNothingAboveTheTable) {
       {101, 56, 0},    {118, 0, 0}, {200, 0, 0},
   };
   for (const Case& c : cases) {
-    Rig r;
-    r.q.sound.Transposition = c.transposition;
-    PrepareWorkIncrementTable(r.q);
-    EXPECT_EQ(PitchIncrement(r.q, c.position), c.increment)
+    ProgramRig r(RigStart::OnScreen);
+    r.q().sound.Transposition = c.transposition;
+    PrepareWorkIncrementTable(r.q());
+    EXPECT_EQ(PitchIncrement(r.q(), c.position), c.increment)
         << "T " << c.transposition << " p " << c.position;
   }
 }
 
 TEST(Pitch, RaisingTheTranspositionMovesTheSilenceEntry) {
-  Rig r;
-  r.q.sound.Transposition = 4;
-  PrepareWorkIncrementTable(r.q);
-  EXPECT_EQ(r.q.sound.WorkIncrementTable[4], 0);
-  ChangeTransposition(r.q, true);
-  EXPECT_EQ(r.q.sound.Transposition, 5);
-  EXPECT_EQ(r.q.sound.WorkIncrementTable[4], 56);
-  EXPECT_EQ(r.q.sound.WorkIncrementTable[5], 0);
-  EXPECT_EQ(PitchIncrement(r.q, 1), 63);
-  EXPECT_EQ(PitchIncrement(r.q, 0), 0);
+  ProgramRig r(RigStart::OnScreen);
+  r.q().sound.Transposition = 4;
+  PrepareWorkIncrementTable(r.q());
+  EXPECT_EQ(r.q().sound.WorkIncrementTable[4], 0);
+  ChangeTransposition(r.q(), true);
+  EXPECT_EQ(r.q().sound.Transposition, 5);
+  EXPECT_EQ(r.q().sound.WorkIncrementTable[4], 56);
+  EXPECT_EQ(r.q().sound.WorkIncrementTable[5], 0);
+  EXPECT_EQ(PitchIncrement(r.q(), 1), 63);
+  EXPECT_EQ(PitchIncrement(r.q(), 0), 0);
 }
 
 TEST(Playback, PlayAccordPassesEachVoiceAndTheLengthOfItsDuration) {
@@ -240,42 +229,42 @@ TEST(Playback, PlayAccordPassesEachVoiceAndTheLengthOfItsDuration) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.transposition);
-    Rig r;
-    r.q.sound.Transposition = c.transposition;
-    PrepareWorkIncrementTable(r.q);
-    r.q.sound.Tempo = 300;
-    r.q.score.CurrentBlock = 2;
-    for (int v = 1; v <= kVoices; ++v) r.q.score.pitch(v, 24) = c.positions[v - 1];
-    r.q.score.duration(24) = c.code;
-    const uint64_t start = r.machine.now_ticks();
-    PlayAccord(r.q, 24);
+    ProgramRig r(RigStart::OnScreen);
+    r.q().sound.Transposition = c.transposition;
+    PrepareWorkIncrementTable(r.q());
+    r.q().sound.Tempo = 300;
+    r.q().score.CurrentBlock = 2;
+    for (int v = 1; v <= kVoices; ++v) r.q().score.pitch(v, 24) = c.positions[size_t(v - 1)];
+    r.q().score.duration(24) = c.code;
+    const uint64_t start = r.m().now_ticks();
+    PlayAccord(r.q(), 24);
     ASSERT_EQ(r.log.mixes.size(), 1u);
-    EXPECT_EQ(r.log.mixes[0], c.increments);
+    EXPECT_EQ(Mixes(r)[0], c.increments);
     const uint16_t lengths[11] = {0, 48, 32, 24, 16, 12, 8, 6, 4, 3, 2};
-    EXPECT_EQ(r.log.mix_units[0], lengths[c.code]);
-    EXPECT_EQ(r.machine.now_ticks() - start, 5ull * 300 * lengths[c.code]);
+    EXPECT_EQ(r.log.mixes[0].units, lengths[c.code]);
+    EXPECT_EQ(r.m().now_ticks() - start, 5ull * 300 * lengths[c.code]);
   }
 }
 
 TEST(Playback, PreviewPlaysOnlyEnabledVoicesAtPreviewTempo) {
-  Rig r;
-  r.q.sound.Transposition = 4;
-  PrepareWorkIncrementTable(r.q);
-  r.q.sound.Tempo = 4056;
-  r.q.score.CurrentColumn = 5;
+  ProgramRig r(RigStart::OnScreen);
+  r.q().sound.Transposition = 4;
+  PrepareWorkIncrementTable(r.q());
+  r.q().sound.Tempo = 4056;
+  r.q().score.CurrentColumn = 5;
   for (int v = 1; v <= kVoices; ++v) {
-    r.q.score.pitch(v, 5) = uint8_t(30 + v);
-    r.q.score.VoiceEnabled[v] = v == 2 || v == 5;
+    r.q().score.pitch(v, 5) = uint8_t(30 + v);
+    r.q().score.VoiceEnabled[v] = v == 2 || v == 5;
   }
-  r.q.score.duration(5) = 1;
-  const uint64_t start = r.machine.now_ticks();
-  PreviewAccord(r.q);
+  r.q().score.duration(5) = 1;
+  const uint64_t start = r.m().now_ticks();
+  PreviewAccord(r.q());
   ASSERT_EQ(r.log.mixes.size(), 1u);
-  EXPECT_EQ(r.log.mixes[0], (Increments{0, IncrementTable[36], 0, 0, IncrementTable[39]}));
-  EXPECT_EQ(r.log.mix_tempos[0], 2560);
-  EXPECT_EQ(r.log.mix_units[0], 2);
-  EXPECT_EQ(r.machine.now_ticks() - start, 5ull * 5120);
-  EXPECT_EQ(r.q.sound.Tempo, 4056);
+  EXPECT_EQ(Mixes(r)[0], (Increments{0, IncrementTable[36], 0, 0, IncrementTable[39]}));
+  EXPECT_EQ(r.log.mixes[0].tempo, 2560);
+  EXPECT_EQ(r.log.mixes[0].units, 2);
+  EXPECT_EQ(r.m().now_ticks() - start, 5ull * 5120);
+  EXPECT_EQ(r.q().sound.Tempo, 4056);
 }
 
 TEST(Transposition, PitchBoxShowsTheValueCutToTwoCharactersAndSoundsIt) {
@@ -293,14 +282,14 @@ TEST(Transposition, PitchBoxShowsTheValueCutToTwoCharactersAndSoundsIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
-    Rig r;
-    r.q.sound.Transposition = c.from;
-    PrepareWorkIncrementTable(r.q);
-    r.machine.set_fill_style(1, 7);
-    r.machine.bar(370, 5, 420, 40);  // something for the box to cover
-    const uint64_t start = r.machine.now_ticks();
-    ChangeTransposition(r.q, c.up);
-    EXPECT_EQ(r.machine.now_ticks() - start, 60 * r.ticks_per_ms());
+    ProgramRig r(RigStart::OnScreen);
+    r.q().sound.Transposition = c.from;
+    PrepareWorkIncrementTable(r.q());
+    r.m().set_fill_style(1, 7);
+    r.m().bar(370, 5, 420, 40);  // something for the box to cover
+    const uint64_t start = r.m().now_ticks();
+    ChangeTransposition(r.q(), c.up);
+    EXPECT_EQ(r.m().now_ticks() - start, 60 * (r.m().ticks_per_second() / 1000));
     EXPECT_EQ(r.log.tones, c.tones);
     const int length = int(std::string(c.shown).size());
     for (int y = 12; y <= 34; ++y)
@@ -310,10 +299,10 @@ TEST(Transposition, PitchBoxShowsTheValueCutToTwoCharactersAndSoundsIt) {
         if (x >= 384 && cell < length && y >= 19 && y < 27 &&
             (kFont8x8[uint8_t(c.shown[cell])][y - 19] & (0x80 >> ((x - 384) % 8))))
           expected = 14;
-        ASSERT_EQ(r.pixel(x, y), expected) << x << "," << y;
+        ASSERT_EQ(r.pixel(1, x, y), expected) << x << "," << y;
       }
-    EXPECT_EQ(r.pixel(381, 20), 7);
-    EXPECT_EQ(r.pixel(404, 20), 7);
+    EXPECT_EQ(r.pixel(1, 381, 20), 7);
+    EXPECT_EQ(r.pixel(1, 404, 20), 7);
   }
 }
 
@@ -339,66 +328,67 @@ TEST(TempoDialog, KeysStepTheTempoAndTranspositionWithinTheirLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig r;
-    r.q.sound.Tempo = c.tempo;
-    r.q.sound.Transposition = c.transposition;
-    PrepareWorkIncrementTable(r.q);
+    ProgramRig r(RigStart::OnScreen);
+    r.q().sound.Tempo = c.tempo;
+    r.q().sound.Transposition = c.transposition;
+    PrepareWorkIncrementTable(r.q());
     // The TempoBar as it stands.
-    r.machine.set_fill_style(1, 9);
-    r.machine.bar(223, 23, 223 + c.tempo / 64, 32);
-    r.q.HelpContext = 4;
-    r.keys(c.keys);
-    TempoDialog(r.q);
-    EXPECT_EQ(r.q.sound.Tempo, c.end_tempo);
-    EXPECT_EQ(r.q.sound.Transposition, c.end_transposition);
+    r.m().set_fill_style(1, 9);
+    r.m().bar(223, 23, 223 + c.tempo / 64, 32);
+    r.q().HelpContext = 4;
+    r.play(c.keys);
+    TempoDialog(r.q());
+    EXPECT_EQ(r.q().sound.Tempo, c.end_tempo);
+    EXPECT_EQ(r.q().sound.Transposition, c.end_transposition);
     EXPECT_EQ(r.log.tones, c.tones);
-    EXPECT_EQ(r.q.key_reader.ScriptPosition, 0);  // every byte taken, Esc last
-    EXPECT_EQ(r.q.HelpContext, 8);
+    EXPECT_EQ(r.q().key_reader.ScriptPosition, 0);  // every byte taken, Esc last
+    EXPECT_EQ(r.q().HelpContext, 8);
     ASSERT_EQ(r.log.messages.size(), 2u);
-    EXPECT_EQ(r.log.messages[0], msg::kTempoDialog);
-    EXPECT_EQ(r.log.messages[1], msg::kHelpLine);
+    EXPECT_EQ(r.log.messages[0].text, msg::kTempoDialog);
+    EXPECT_EQ(r.log.messages[1].text, msg::kHelpLine);
     // The bar ends at 223 + Tempo / 64, one column per step of 64.
     const int end = 223 + c.end_tempo / 64;
     for (int y = 23; y <= 32; ++y) {
-      EXPECT_EQ(r.pixel(end, y), 9) << y;
-      EXPECT_NE(r.pixel(end + 1, y), 9) << y;
+      EXPECT_EQ(r.pixel(1, end, y), 9) << y;
+      EXPECT_NE(r.pixel(1, end + 1, y), 9) << y;
     }
   }
 }
 
 TEST(TempoDialog, HelpContextIsSetAfterEachKeySoTheFirstReadShowsTheScreenBefore) {
-  Rig r;
-  r.q.sound.Tempo = 4056;
-  r.q.HelpContext = 4;
-  r.log.watched = &r.q;
-  r.keys({0, 0x4D, 'x', 27});
-  TempoDialog(r.q);
+  ProgramRig r(RigStart::OnScreen);
+  r.q().sound.Tempo = 4056;
+  r.q().HelpContext = 4;
+  std::vector<uint8_t> help_contexts;  // at each key byte taken
+  r.log.on_script_byte = [&](uint64_t, uint16_t) { help_contexts.push_back(r.q().HelpContext); };
+  r.play({0, 0x4D, 'x', 27});
+  TempoDialog(r.q());
   // The extended key's second byte is read before the context changes too.
-  EXPECT_EQ(r.log.help_contexts, (std::vector<uint8_t>{4, 4, 8, 8}));
+  EXPECT_EQ(help_contexts, (std::vector<uint8_t>{4, 4, 8, 8}));
 }
 
 TEST(Cues, TakeTheirTimeAndSoundOnlyWithSoundCues) {
   for (bool cues : {true, false}) {
     SCOPED_TRACE(cues);
-    Rig r;
-    r.q.sound.SoundCues = cues;
-    CueTone(r.q, 18);  // too low: the generator stays as it was
-    EXPECT_EQ(r.machine.in_port61() & 3, 0);
-    CueTone(r.q, 1000);
-    EXPECT_EQ(r.machine.in_port61() & 3, cues ? 3 : 0);
-    StopTone(r.q);
-    EXPECT_EQ(r.machine.in_port61() & 3, 0);
-    const uint64_t start = r.machine.now_ticks();
-    Cue(r.q, 2000, 20);
-    Cue(r.q, 19, 1);
-    EXPECT_EQ(r.machine.now_ticks() - start, 21 * r.ticks_per_ms());
-    EXPECT_EQ(r.machine.in_port61() & 3, 0);
+    ProgramRig r(RigStart::OnScreen);
+    r.q().sound.SoundCues = cues;
+    CueTone(r.q(), 18);  // too low: the generator stays as it was
+    EXPECT_EQ(r.m().in_port61() & 3, 0);
+    CueTone(r.q(), 1000);
+    EXPECT_EQ(r.m().in_port61() & 3, cues ? 3 : 0);
+    StopTone(r.q());
+    EXPECT_EQ(r.m().in_port61() & 3, 0);
+    const uint64_t start = r.m().now_ticks();
+    Cue(r.q(), 2000, 20);
+    Cue(r.q(), 19, 1);
+    EXPECT_EQ(r.m().now_ticks() - start, 21 * (r.m().ticks_per_second() / 1000));
+    EXPECT_EQ(r.m().in_port61() & 3, 0);
     const std::vector<uint32_t> expected =
         cues ? std::vector<uint32_t>{1000, 0, 2000, 0, 19, 0} : std::vector<uint32_t>{0, 0, 0};
     EXPECT_EQ(r.log.tones, expected);
     // Accords play whatever the cue setting.
-    r.q.sound.Tempo = 10;
-    MixVoices(r.q, 32768, 0, 0, 0, 0, 1);
+    r.q().sound.Tempo = 10;
+    MixVoices(r.q(), 32768, 0, 0, 0, 0, 1);
     EXPECT_EQ(r.log.mixes.size(), 1u);
   }
 }

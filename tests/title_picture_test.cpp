@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/title_data.h"
-#include "tests/support/harness.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
@@ -23,7 +23,7 @@ TEST(RunLengthStream, ZeroBytesAddTwoHundredFiftyFive) {
 }
 
 TEST(RunLengthStream, SkipEndingAtTheLineEndContinuesOnTheNextLine) {
-  test::Harness h;
+  test::ProgramRig h;
   h.enter_graphics();
   // draw 10 at (630, 5), skip 0 more to x 640 (= 0 of line 6) plus 2, draw 3
   const uint8_t stream[] = {10, 2, 3, 1};
@@ -47,7 +47,7 @@ TEST(RunLengthStream, SkipsCarryAcrossLineEndsExactly) {
       {{4, 0, 0, 130, 3, 1}, 5 * 640 + 636, 0, 7},   // a whole line after a draw to the edge
   };
   for (const Case& c : cases) {
-    test::Harness h;
+    test::ProgramRig h;
     h.enter_graphics();
     TitleLayer layer{0, 12, int32_t(c.bytes.size()) - 1};
     DrawRunLengthLayer(h.q(), c.bytes.data(), int32_t(c.bytes.size()), layer, c.start);
@@ -70,7 +70,7 @@ TEST(TitleData, LayersChainAndFitTheBudget) {
 }
 
 TEST(TitlePicture, ShowsBackgroundBurstLayersAndFilledLettering) {
-  test::Harness h;
+  test::ProgramRig h;
   h.enter_graphics();
   DrawTitlePicture(h.q());
   // the line pattern: two lines of colour 1, two of colour 0, in the corners
@@ -91,7 +91,7 @@ TEST(TitlePicture, ShowsBackgroundBurstLayersAndFilledLettering) {
 // The run format cannot put a stretch at x 0 right after one that ended at
 // x 639, so a band across the screen must not lose its left pixel row by row.
 TEST(TitlePicture, RibbonKeepsAStraightLeftEdge) {
-  test::Harness h;
+  test::ProgramRig h;
   h.enter_graphics();
   DrawTitlePicture(h.q());
   int ribbon_rows = 0;
@@ -104,7 +104,7 @@ TEST(TitlePicture, RibbonKeepsAStraightLeftEdge) {
 }
 
 TEST(TitlePicture, FloodFillFromTheOutlineChangesNothing) {
-  test::Harness h;
+  test::ProgramRig h;
   h.enter_graphics();
   DrawTitlePicture(h.q());
   int32_t start = TitleLayerStart[3];

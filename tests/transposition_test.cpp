@@ -4,12 +4,13 @@
 
 #include "screen/messages.h"
 #include "shell/program.h"
-#include "tests/support/editing_rig.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
 
-using test::EditingRig;
+using test::ProgramRig;
+using test::RigStart;
 using Messages = std::vector<std::string>;
 
 TEST(TranspositionStep, MovesEveryNoteOfTheScoreAndDropsThoseLeavingTheRange) {
@@ -22,7 +23,7 @@ TEST(TranspositionStep, MovesEveryNoteOfTheScoreAndDropsThoseLeavingTheRange) {
       {false, 1, 0},  {false, 2, 1}, {false, 56, 55}, {false, 28, 27}, {false, 0, 0},
   };
   for (const Case& c : cases) {
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     Quavex& q = r.q();
     q.score.CurrentBlock = 3;
     // the shown Block, Blocks not shown, every Voice row, the first and last columns
@@ -41,7 +42,7 @@ TEST(TranspositionStep, MovesEveryNoteOfTheScoreAndDropsThoseLeavingTheRange) {
     EXPECT_EQ(q.score.cell(2, 1, 1), 0);
     EXPECT_EQ(q.score.PitchCursor, 30);
     EXPECT_FALSE(q.score.ScoreSaved);
-    EXPECT_EQ(r.heard.messages, (Messages{msg::kJustASecond, msg::kTransposition}));
+    EXPECT_EQ(r.log.message_texts(), (Messages{msg::kJustASecond, msg::kTransposition}));
   }
 }
 
@@ -60,7 +61,7 @@ TEST(TransposeScore, StepsWhileTheKeyOneIsHeld) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EditingRig r;
+    ProgramRig r(RigStart::Playing);
     Quavex& q = r.q();
     q.score.cell(1, 1, 1) = 30;
     q.score.cell(1, kDurationRow, 1) = 8;
@@ -78,12 +79,12 @@ TEST(TransposeScore, StepsWhileTheKeyOneIsHeld) {
       shown.push_back(msg::kTransposition);
     }
     shown.push_back(msg::kHelpLine);
-    EXPECT_EQ(r.heard.messages, shown);
+    EXPECT_EQ(r.log.message_texts(), shown);
   }
 }
 
 TEST(TransposeScore, RepeatedStepsEmptyTheScoreFromTheEdgeInwards) {
-  EditingRig r;
+  ProgramRig r(RigStart::Playing);
   Quavex& q = r.q();
   q.score.cell(5, 1, 7) = 54;
   q.score.cell(5, 2, 7) = 3;

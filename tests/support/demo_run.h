@@ -1,6 +1,6 @@
-// Helpers for whole runs of the demonstration: scratch directories, the
-// recorder's state and log as the tests read them, and the invariants that
-// hold after every whole round.
+// Helpers for whole runs of the demonstration: the recorder's state and log
+// as the tests read them, and the invariants that hold after every whole
+// round.
 #pragma once
 
 #include <cstdint>
@@ -9,23 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
 #include "tools/quavex_record/recorder.h"
 
 namespace qx::test {
-
-// A fresh directory, removed with everything in it at the end of the test.
-struct ScratchDir {
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  std::string operator/(const std::string& name) const { return path + "/" + name; }
-  void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
-  void copy_in(const std::string& from_path, const std::string& name) const;
-  std::string path;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path);
 
 // The demonstration in `dir` for `rounds` whole rounds.
 RecordOptions DemoIn(const std::string& dir, int64_t rounds = 1);

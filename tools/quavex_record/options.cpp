@@ -157,6 +157,9 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
   std::string video_size;
   app.add_option("--video-size", video_size, "the video's picture size (default 1280x960)")
       ->type_name("WxH");
+  std::string speaker;
+  app.add_option("--speaker", speaker, "cone (default) or flat: the sound model of the WAV")
+      ->type_name("MODEL");
   app.add_flag("--version", version, "print the version and exit");
   try {
     app.parse(argc, argv);
@@ -191,6 +194,8 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
                       "'");
     out.pass_rate = int(rate);
   }
+  if (!speaker.empty() && !ParseSpeaker(speaker.c_str(), out.speaker))
+    return Complain("--speaker needs cone or flat, not '" + speaker + "'");
   for (const std::string& p : presses) {
     RecordOptions::KeyPress press{};
     if (!ParseKeyPress(p, press))

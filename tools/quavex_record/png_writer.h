@@ -7,10 +7,15 @@
 
 namespace qx {
 
+// How hard zlib works: the pictures at the end are written once and kept
+// small; a frame sequence is hundreds of pictures written while the program
+// runs, so its frames are written fast (the same pixels, larger files).
+enum class PngEffort { small, fast };
+
 // Writes `height` rows of 640 palette indices with a 16-entry PLTE, and a
 // Comment text chunk when `comment` is given. Returns false when the file
 // cannot be written.
 bool WriteIndexedPng(const char* path, const uint8_t* indices, int height, const uint8_t* palette16,
-                     const char* comment = nullptr);
+                     const char* comment = nullptr, PngEffort effort = PngEffort::small);
 
 }  // namespace qx

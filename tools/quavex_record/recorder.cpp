@@ -32,7 +32,7 @@ extern "C" void OnStopSignal(int signal_number) { g_stop_signal = signal_number;
 void CatchStopSignals() {
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  action.sa_flags = int(SA_RESETHAND | SA_RESTART);  // flag bits in the header's int field
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
@@ -79,7 +79,8 @@ void OnFrame(void* context, const uint8_t* indices, const uint8_t* palette16, ui
   std::snprintf(comment, sizeof comment, "display frame %llu at %.3f ms",
                 static_cast<unsigned long long>(frame),
                 double(frame) * 1000.0 / Machine::kFramesPerSecond);
-  if (!WriteIndexedPng(path, indices, kScreenHeight, palette16, comment)) s.frame_failed = true;
+  if (!WriteIndexedPng(path, indices, kScreenHeight, palette16, comment, PngEffort::fast))
+    s.frame_failed = true;
 }
 
 void OnAudio(void* context, const int16_t* samples, size_t count) {
@@ -198,6 +199,7 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
 
   MachineConfig config;
   config.pass_rate = o.pass_rate;
+  config.speaker = o.speaker;
   config.data_dir = o.dir.c_str();
   config.arg_count = o.cues_off ? 1 : 0;
   config.stop_at_ms = o.until_ms;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/quavex_record/video_scaler.h"
+#include "platform/speaker_model.h"
 
 namespace qx {
 
@@ -28,6 +29,7 @@ struct RecordOptions {
   std::vector<uint8_t> hold;
   bool cues_off = false;
   int pass_rate = 60200;
+  Speaker speaker = Speaker::cone;
   std::string state_file, screenshot_file, pages_prefix, wav_file, frames_dir, log_file;
   std::string video_file;  // .mp4 or .webm
   VideoSize video_size;

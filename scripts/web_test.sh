@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The web page in a headless chromium against the recorder of a native build:
+#   scripts/web_test.sh [NATIVE_BUILD_DIR] [WEB_BUILD_DIR]
+# (defaults build and build-web; the native build must have quavex-record).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native="${1:-build}"
+web="${2:-build-web}"
+scripts/web_build.sh "$web"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# Debian's python has the websocket and numpy modules the test uses.
+/usr/bin/python3 tests/web/browser_test.py "$web/site" "$native/quavex-record" "$native/share" \
+  "$work"

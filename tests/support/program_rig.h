@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: MIT
+// A fresh program on a fresh headless machine, for every test that runs the
+// program's code: it keeps every event (log), plays exact key bytes, and
+// works in a data directory of the test's choice.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless_host.h"
+#include "platform/machine.h"
+#include "shell/program.h"
+#include "tests/support/event_log.h"
+
+namespace qx::test {
+
+// How far the program is set up when the test starts.
+enum class RigStart {
+  Fresh,     // nothing has run: graphics off, the state as the program object starts
+  OnScreen,  // the editor's screen between commands, without the start-up sequence:
+             // graphics on, both pages cleared, page 1 active and shown, TextPage 1
+  Playing,   // OnScreen, and the pitch tables ready for playback as the start-up leaves them
+};
+
+struct RigOptions {
+  std::string data_dir = QX_DATA_DIR;
+  int pass_rate = 60200;
+  int arg_count = 0;       // command-line arguments of the program
+  int64_t stop_at_ms = -1;  // the first wait that reaches it throws RecordingLimit
+  Host* host = nullptr;     // another host than the rig's own headless one
+};
+
+class ProgramRig {
+ public:
+  explicit ProgramRig(RigStart start = RigStart::Fresh, const RigOptions& options = {});
+  ProgramRig(const ProgramRig&) = delete;
+  ProgramRig& operator=(const ProgramRig&) = delete;
+
+  HeadlessHost host;
+  EventLog log;
+
+  Machine& m() { return *machine_; }
+  const Machine& m() const { return *machine_; }
+  Quavex& q() { return program_->q; }
+  const Quavex& q() const { return program_->q; }
+  const std::string& dir() const { return dir_; }
+
+  // What RigStart::OnScreen sets up, for a test that starts Fresh.
+  void enter_graphics();
+
+  // The key reader plays these bytes, then starts them over.
+  void play(const std::vector<uint8_t>& bytes);
+  // Exactly these bytes: one more key read throws KeysExhausted.
+  void play_only(const std::vector<uint8_t>& bytes);
+  void play_only(const std::string& bytes);
+
+  uint8_t pixel(int page, int x, int y) const;
+  std::vector<uint8_t> page(int p) const;
+
+  // Column k of Block b: the DurationCode and the pitches of Voices 1, 2, ...
+  void set_accord(int b, int k, int duration, std::initializer_list<int> pitches);
+  void enable_only(const std::vector<int>& voices);
+  std::vector<int> enabled_voices() const;
+  void set_name(const std::string& name);  // CurrentFileName
+  std::string name() const;
+
+ private:
+  std::string dir_;
+  std::unique_ptr<Machine> machine_;
+  std::unique_ptr<Program> program_;
+  std::vector<uint8_t> script_;
+};
+
+}  // namespace qx::test

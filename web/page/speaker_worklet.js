@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: MIT
+// The speaker's sound on its way out: 16-bit samples from the program, in a
+// ring buffer played at 48 kHz. It reports how many it has taken, which sets
+// the pace of the program's clock; when the ring runs dry it plays silence.
+'use strict';
+
+const RING_SAMPLES = 48000;  // one second; the program keeps well under it queued
+const REPORT_EVERY = 8;      // render quanta (128 samples each, 2.7 ms) between reports
+
+class SpeakerProcessor extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    this.ring = new Float32Array(RING_SAMPLES);
+    this.written = 0;  // samples ever put into the ring
+    this.taken = 0;    // samples ever played from it
+    this.quanta = 0;
+    this.starved = 0;  // quanta that found the ring short while sound was due
+    this.run = 0;      // which start of the program the samples belong to
+    // The test's window on what the program gave: rendered samples [from, to).
+    const capture = (options.processorOptions || {}).capture;
+    if (capture) {
+      this.captureFrom = capture.from;
+      this.capture = new Int16Array(capture.to - capture.from);
+      this.captured = 0;
+    }
+    this.port.onmessage = (event) => this.receive(event.data);
+  }
+
+  receive(message) {
+    if (message.samples) {
+      this.put(message.samples, message.at);
+    } else if (message.reset) {
+      this.written = this.taken = this.quanta = this.starved = 0;
+      this.run = message.reset;
+    } else if (message.captured) {
+      this.port.postMessage({capture: this.capture || null, captured: this.captured || 0});
+    }
+  }
+
+  put(samples, at) {
+    const room = RING_SAMPLES - (this.written - this.taken);
+    const count = Math.min(samples.length, room);
+    let to = this.written % RING_SAMPLES;
+    for (let i = 0; i < count; ++i) {
+      this.ring[to] = samples[i] / 32768;
+      if (++to === RING_SAMPLES) to = 0;
+    }
+    this.written += count;
+    if (this.capture && at >= 0) {
+      const from = Math.max(at, this.captureFrom);
+      const to = Math.min(at + samples.length, this.captureFrom + this.capture.length);
+      for (let s = from; s < to; ++s) this.capture[s - this.captureFrom] = samples[s - at];
+      if (to > from) this.captured += to - from;
+    }
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0][0];
+    const count = Math.min(out.length, this.written - this.taken);
+    const from = this.taken % RING_SAMPLES;
+    const first = Math.min(count, RING_SAMPLES - from);
+    out.set(this.ring.subarray(from, from + first));
+    if (count > first) out.set(this.ring.subarray(0, count - first), first);
+    out.fill(0, count);
+    if (count < out.length && this.written > 0) ++this.starved;
+    this.taken += count;
+    if (++this.quanta % REPORT_EVERY === 0) this.port.postMessage({taken: this.taken, starved: this.starved, run: this.run});
+    return true;
+  }
+}
+
+registerProcessor('quavex-speaker', SpeakerProcessor);
