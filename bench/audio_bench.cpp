@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints how fast the speaker audio renders and how clean it is, the
 // renderer beside the one it replaced on the same input in the same run:
 // a long five-voice Accord at a pass rate whose output times repeat every

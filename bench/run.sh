@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints Quavex's performance figures: headless speed of one whole round
 # (with sound, without it, and with every frame as a picture), the speed of
 # recording one round as MP4 and as WebM video,

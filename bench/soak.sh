@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Soak run: 200 whole rounds of the demonstration on the headless host.
 # Prints the peak memory of 1 round against 200 rounds (it must stay flat)
 # and checks the state after the last round. Run by hand:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading one Block from a block file: the marker 0xFF, then the Block's 144
 // cells row after row, exactly as the Score keeps them.
 #include "files/block_file.h"

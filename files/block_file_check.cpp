@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check of a block file's bytes, apart from everything that loads it.
 #include "files/block_file.h"
 #include "score/score_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-line file name editor on the message line.
 #include "files/file_name_entry.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "files/help_file.h"
 
 namespace qx {

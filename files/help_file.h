@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a page of the help file: the pages follow marker lines (0xFF); a
 // CR ends a line and a LF after it is skipped; 0x1A or the end ends the text.
 #pragma once

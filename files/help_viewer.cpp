@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help viewer: a page of the help file slides up from the bottom of the
 // screen on the work page, shown below the split line, and waits for a key.
 #include "files/help_viewer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The F10 menu with its Save and Load menus, and the two yes/no questions.
 // The three menus share one loop driven by a table each; the two questions
 // share one loop as well.

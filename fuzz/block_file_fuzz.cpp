@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer entry: the block-file check over arbitrary bytes; whatever it
 // calls good must hold a whole Block of values in the model's ranges.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer entry: the help-file page reader over arbitrary bytes, handed out
 // in chunks of arbitrary sizes; a page never exceeds the panel.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker's level timeline becomes 48 kHz audio along two paths that are
 // added: the mixer's one-bit slots through the bit decimator and the
 // polyphase resampler, and the level changes at exact times (the port, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turns the one-bit speaker's level timeline into band-limited 48 kHz audio.
 // Input time runs in machine ticks (1 / (5 R) s). The mixer pushes one level
 // per slot; everything else (silence, the speaker held by the port, the tone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // DOS files, read only: DOS names become paths below the data directory.
 #include <dirent.h>
 #include <fcntl.h>

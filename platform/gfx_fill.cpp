@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Area fills of the graphics library: the filled polygon and the flood fill.
 #include <algorithm>
 #include <cstdint>

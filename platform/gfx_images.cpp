@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saved and constant images put back in copy, OR or XOR mode, and the
 // library's transparent 8 x 8 graphics text.
 #include <algorithm>

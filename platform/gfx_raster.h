@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Row-level helpers shared by the graphics library's drawing operations: the
 // fill patterns and the writing of a clipped horizontal span straight into a
 // page's pixel rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics library over the two EGA pages: mode, pages, palette, split
 // line, latch copies, the shown frame, and the line and bar primitives.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain value types of the graphics operations.
 #pragma once
 

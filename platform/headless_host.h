@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host with no window, no sound device and no sleeping: the clock jumps.
 // Scheduled key presses arrive at their virtual times; frames and audio go to
 // optional callbacks (a recorder's files).

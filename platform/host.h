@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The outside world of the machine: a window or nothing, a sound device or a
 // file, wall time or none. The machine calls its host at every step of time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard: the interrupt with its scan code, the program's hook in front
 // of the system's handler, and the system's typed-key buffer.
 #include "platform/machine.h"

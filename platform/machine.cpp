@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clock, interrupts, speaker and timer tick of the emulated machine.
 #include "platform/machine.h"
 

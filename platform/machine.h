@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated PC: display pages and graphics operations, speaker and tone
 // generator, keyboard, timer tick, files and the virtual clock. The program
 // above this layer sees only these operations; a Host (headless or SDL2)

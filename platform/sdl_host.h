@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real window titled "Quavex", the default audio device and the keyboard.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "score/editing.h"
 
 #include "core/keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The editor's commands on the current Block and the editing state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Score model: its limits, its value types' tables, and the Score with
 // the editing state (the score's section of the program's state).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display layer: retrace waits, the split line and latch copies between
 // the two pages. Copies move whole bytes of display memory (8 pixels of all
 // planes each), exactly as the latches would.

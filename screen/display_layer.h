@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Retrace waits, the split screen and latch copies between the two pages.
 #pragma once
 

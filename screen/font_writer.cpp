@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text writer: opaque 8 x 8 cells straight into a page's memory, and the
 // message line on top of it.
 #include "screen/font_writer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opaque 8 x 8 text cells in the program's own font, and the message line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score view's pictures, made from readable sources at build time.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MessageTable: every text the program shows, in one place.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The changing contents of the status panels: the overview map of all
 // Blocks, the voice boxes, the file name and the duration marker.
 #include "screen/panels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The overview map and the status boxes' changing contents.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The staves of the current Block, the pointing-hand cursor and the key
 // markers on the keyboard drawing.
 #include "screen/score_view.h"

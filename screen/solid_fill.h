@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one fill the screens use most: a solid bar in one colour. It leaves the
 // fill style set, as the graphics library does.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up sequence: speed defaults, graphics, the title, the working
 // screen built on the hidden page 0, the palette from the help file and the
 // slide-in of the finished screen.

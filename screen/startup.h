@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up sequence and the fixed working screen.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The title picture's constant data, generated from data/title.txt.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and checks that the programs, the
 # data files and the desktop entry land in the usual places, and that the
 # installed recorder runs on the installed data.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Records a fixed set of runs with quavex-record and prints one SHA-256 line per
 # output (every frame, the WAV, the state, the log, the screenshot). A change
 # that is not meant to alter behaviour leaves this output identical:

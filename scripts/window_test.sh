@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs quavex in a virtual X display: the window appears under its title and
 # shows the picture, a real key ends the program with exit code 0, and so
 # does closing the window.

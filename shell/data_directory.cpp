@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/data_directory.h"
 
 #include <limits.h>

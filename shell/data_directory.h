@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the program finds qvx.hlp and its block files.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keystroke script the demonstration plays, in order, for ever.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shell/key_reader.h"
 
 #include "core/keys.h"

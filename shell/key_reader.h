@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key reader: every key comes from the DemoScript; a real key ends the
 // program. Its calls are declared for every dialog in core/keys.h; this is
 // its own section of the program's state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main program: start-up order, the main loop and the program's end, and
 // the one object that owns the program's whole state.
 #pragma once

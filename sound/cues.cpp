@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cue tones on the tone generator (timer channel 2 gated onto the speaker).
 #include "sound/cues.h"
 

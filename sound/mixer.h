@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Five square-wave voices on the one-bit speaker, and the speed calibration.
 #pragma once
 

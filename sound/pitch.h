@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pitch tables, playback of Accords and the Transposition.
 #pragma once
 

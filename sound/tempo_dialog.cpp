@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tempo dialog: arrows change the Tempo (the TempoBar) and the Transposition.
 #include "sound/tempo_dialog.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "score/accord_copy.h"
 
 #include <gtest/gtest.h>

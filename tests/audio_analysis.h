@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Capturing the rendered audio and looking at its spectrum: peak frequencies
 // and the floor of components the ideal band-limited signal does not have.
 #pragma once

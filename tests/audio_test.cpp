@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the speaker sounds like: rendered 48 kHz audio of Accords and cue
 // tones, its pitch, length, level and freedom from aliases.
 #include <gtest/gtest.h>

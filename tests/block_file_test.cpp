@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a block file into the current Block: good, missing and bad files,
 // the cues that mark each outcome, and what stays untouched.
 #include "files/block_file.h"

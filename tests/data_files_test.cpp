@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data files beside the program, and the generators that make them from
 // their readable sources.
 #include <gtest/gtest.h>

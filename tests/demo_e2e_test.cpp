@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole demonstration end to end on the headless host: whole rounds in a
 // row, the data directory's part in them, the two ends of the program, and a
 // real key during a help page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-line file name editor: what it keeps, refuses and shows.
 #include "files/file_name_entry.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text writer's opaque cells and the message line's colours.
 #include "screen/font_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help viewer: the page it finds in the help file, how it slides in and
 // out, the wait for a key, and what it leaves as it found it.
 #include "files/help_viewer.h"

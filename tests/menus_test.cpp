@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The F10, Save and Load menus and the two yes/no questions, driven by exact
 // key bytes and watched through the message line and the cue tones.
 #include "files/menus.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The overview map, the file name, the voice boxes and the duration marker.
 #include "screen/panels.h"
 

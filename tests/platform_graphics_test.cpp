@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's graphics library, checked through the pixels of its pages and
 // of the frame it composes, and the text font checked against its source.
 #include <gtest/gtest.h>

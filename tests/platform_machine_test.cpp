@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated machine on the headless host: clock, frames, keyboard, timer
 // tick and read-only files.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quavex-record: its limits, its outputs and its command line.
 #include "tools/quavex_record/recorder.h"
 

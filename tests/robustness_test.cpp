@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad data files in the working directory: a whole round still runs to its
 // end, or the program ends in order with a nonzero code where it must; the
 // Block the round loads into holds what the file allows.

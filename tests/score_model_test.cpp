@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Score's value tables against the rules they come from.
 #include "score/score_model.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The score view as the user sees it: glyphs of the Accords at their pixels,
 // the blanking of strips and staves, the Block number, the pointing hand and
 // the markers on the keyboard drawing.

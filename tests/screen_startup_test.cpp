@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The start-up sequence on the real machine, the working screen it leaves,
 // and the display layer's page copies and split line.
 #include <gtest/gtest.h>

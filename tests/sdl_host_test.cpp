@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window host without a display server: SDL's dummy video and audio
 // drivers stand in, and keys and the close request arrive as SDL events.
 #include "platform/sdl_host.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The key reader, the DemoScript, the start-up order and the main loop.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sound subsystem seen from outside: the classes a machine's speed
 // gives, the mixer's speaker writes, pitch lookup, the PitchBox, the tempo
 // dialog driven by key bytes, and the cue tones' timing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "screen/title_picture.h"
 
 #include <gtest/gtest.h>

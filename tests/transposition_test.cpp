@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "score/transposition.h"
 
 #include <gtest/gtest.h>

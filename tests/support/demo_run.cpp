@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/demo_run.h"
 
 #include <gtest/gtest.h>

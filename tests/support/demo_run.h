@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for whole runs of the demonstration: the recorder's state and log
 // as the tests read them, and the invariants that hold after every whole
 // round.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quavex-record: runs the program on the headless host and writes what it
 // saw and heard.
 #include "tools/quavex_record/recorder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/quavex_record/png_writer.h"
 
 #include <png.h>

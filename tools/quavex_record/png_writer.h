@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 8-bit indexed PNG files of 640 x 350 pictures in the machine's palette.
 #pragma once
 

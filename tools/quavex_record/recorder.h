@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recorder: runs the program on the headless host with limits and
 // writes what it saw and heard. Used by quavex-record and by the tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recorder's view of the running program: stops the run at its limits
 // before a script byte is taken, and writes every event as one JSON line.
 #pragma once

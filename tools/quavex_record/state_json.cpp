@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The state object: what a test or a user wants to know of a run's end.
 #include "platform/machine.h"
 #include "shell/program.h"

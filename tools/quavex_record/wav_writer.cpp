@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/quavex_record/wav_writer.h"
 
 namespace qx {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A 48 kHz mono 16-bit PCM WAV file written as the audio arrives; the
 // header's sizes are filled in when it is closed.
 #pragma once
