@@ -49,6 +49,12 @@ inline constexpr uint8_t kUp = scan::kUp;
 inline constexpr uint8_t kLeft = scan::kLeft;
 inline constexpr uint8_t kRight = scan::kRight;
 inline constexpr uint8_t kDown = scan::kDown;
+// The Cyrillic letters (code page 866) that a Russian layout types on the R
+// and S keys, capital and small: the commands of those keys take them too.
+inline constexpr uint8_t kCyrillicOnRCapital = 138;
+inline constexpr uint8_t kCyrillicOnRSmall = 170;
+inline constexpr uint8_t kCyrillicOnSCapital = 155;
+inline constexpr uint8_t kCyrillicOnSSmall = 235;
 }  // namespace keys
 
 // ---- the key reader ---------------------------------------------------------

@@ -95,14 +95,14 @@ void DispatchOrdinaryKey(Quavex& q, uint8_t code) {
   switch (code) {
     case 'R':
     case 'r':
-    case 138:  // the Cyrillic letters on the R key
-    case 170:
+    case keys::kCyrillicOnRCapital:
+    case keys::kCyrillicOnRSmall:
       ToggleEditMode(q);
       break;
     case 'S':
     case 's':
-    case 155:  // the Cyrillic letters on the S key
-    case 235:
+    case keys::kCyrillicOnSCapital:
+    case keys::kCyrillicOnSSmall:
       ToggleSoundCues(q);
       break;
     case 't':

@@ -5,20 +5,22 @@
 // rows of 24 StaffPositions and the row of 24 DurationCodes.
 #include <cctype>
 #include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/block_file.h"
+#include "score/score_model.h"
 #include "tools/generator.h"
 
 namespace {
 
 using qx::gen::SourceLines;
 
-constexpr size_t kColumns = 24;
-constexpr size_t kVoices = 5;
-static_assert(qx::kBlockFileSize == 1 + (kVoices + 1) * kColumns);
+constexpr size_t kColumns = qx::kColumns;
+constexpr size_t kVoices = qx::kVoices;
+static_assert(qx::kBlockFileSize == 1 + size_t(qx::kRows) * kColumns);
 
 struct Accord {
   uint8_t duration;        // DurationCode 1..10
@@ -27,9 +29,11 @@ struct Accord {
 
 // 0 when the name is unknown.
 uint8_t DurationCode(const std::string& name) {
+  // The source's names of the DurationCodes, longest first.
   static const char* const kNames[] = {"w.", "w", "h.", "h", "q.", "q", "e.", "e", "s.", "s"};
-  for (uint8_t code = 1; code <= 10; ++code)
-    if (name == kNames[code - 1]) return code;
+  static_assert(std::size(kNames) == size_t(qx::kShortestDuration - qx::kLongestDuration + 1));
+  for (int code = qx::kLongestDuration; code <= qx::kShortestDuration; ++code)
+    if (name == kNames[code - qx::kLongestDuration]) return uint8_t(code);
   return 0;
 }
 
@@ -44,7 +48,8 @@ int StaffPosition(const std::string& name) {
   if (i + 1 != name.size() || !std::isdigit(static_cast<unsigned char>(name[i]))) return -1;
   const int midi = 12 * (name[i] - '0' + 1) + semitone;
   const int position = midi - 32;  // A1 is MIDI 33
-  return position >= 1 && position <= 56 ? position : -1;
+  return position >= qx::kLowestStaffPosition && position <= qx::kHighestStaffPosition ? position
+                                                                                       : -1;
 }
 
 // One Accord line: the duration word already read, then five notes.
