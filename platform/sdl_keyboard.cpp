@@ -18,7 +18,8 @@ bool AltHeld([[maybe_unused]] SDL_Window* window) {
   Display* display = info.info.x11.display;
   char keys[32] = {};
   XQueryKeymap(display, keys);
-  for (const KeySym alt : {XK_Alt_L, XK_Alt_R}) {
+  const KeySym alts[] = {XK_Alt_L, XK_Alt_R};
+  for (const KeySym alt : alts) {
     const KeyCode code = XKeysymToKeycode(display, alt);
     if (code != 0 && ((keys[code / 8] >> (code % 8)) & 1) != 0) return true;
   }

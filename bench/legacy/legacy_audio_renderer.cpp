@@ -129,7 +129,7 @@ double LegacyAudioRenderer::response(double hz) {
   return std::abs((1.0 - z1) / (1.0 - r * z1) * a / (1.0 - (1 - a) * z1));
 }
 
-LegacyAudioRenderer::LegacyAudioRenderer(int pass_rate) : impl_(new Impl) {
+LegacyAudioRenderer::LegacyAudioRenderer(int pass_rate) : impl_(std::make_unique<Impl>()) {
   Impl& s = *impl_;
   s.ticks_per_second = 5ull * uint64_t(pass_rate);
   s.design();
@@ -142,7 +142,7 @@ LegacyAudioRenderer::LegacyAudioRenderer(int pass_rate) : impl_(new Impl) {
   s.cone_coefficient = float(1.0 - std::exp(-2.0 * M_PI * kConeHz / kOutputRate));
 }
 
-LegacyAudioRenderer::~LegacyAudioRenderer() { delete impl_; }
+LegacyAudioRenderer::~LegacyAudioRenderer() = default;
 
 void LegacyAudioRenderer::emit_samples() {
   Impl& s = *impl_;

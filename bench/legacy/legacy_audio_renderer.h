@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace qx {
 
@@ -63,7 +64,7 @@ class LegacyAudioRenderer {
   void compact_history();
   void emit_samples();
   void deliver();
-  Impl* impl_ = nullptr;  // resampler state, set up once
+  std::unique_ptr<Impl> impl_;  // resampler state, set up once
   Host* output_ = nullptr;
   SlotTap slot_tap_ = nullptr;
   void* slot_tap_context_ = nullptr;
