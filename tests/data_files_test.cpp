@@ -1,17 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The data files beside the program, and the generators that make them from
-// their readable sources.
+// The data files beside the program, as the build made them from their
+// readable sources.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "files/block_file.h"
 #include "files/help_file.h"
-#include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 
 namespace qx::test {
@@ -114,73 +110,6 @@ TEST(BlockFileData, GaudeamusIsAWholeFiveVoiceBlock) {
     EXPECT_EQ(cell(1, kSongStart + n), melody[i]) << "melody note " << n + 1;
     EXPECT_EQ(cell(6, kSongStart + n), rhythm[i]) << "duration of note " << n + 1;
   }
-}
-
-// Runs a generator on a source text; its exit status and its output.
-int Generate(const char* tool, const std::string& source, Bytes* output = nullptr) {
-  TempDir dir;
-  dir.write_text("in.txt", source);
-  const CommandRun run = RunCommand(std::string(QX_BINARY_DIR) + "/" + tool + " " + dir / "out" +
-                                    " " + dir / "in.txt");
-  if (output) *output = ReadBytes(dir / "out");
-  return run.status;
-}
-
-std::string Palette() {
-  std::string text;
-  for (int i = 0; i < 16; ++i) text += "@palette 1 2 3\n";
-  return text;
-}
-
-TEST(Generators, HelpSourcesThatWouldBreakTheViewerAreRefused) {
-  std::string many;
-  for (int i = 0; i < 25; ++i) many += "line\n";
-  const std::pair<const char*, std::string> bad[] = {
-      {"a line of 81 characters", Palette() + "@page 1\n" + std::string(81, 'x') + "\n"},
-      {"25 lines", Palette() + "@page 1\n" + many},
-      {"an end-of-text byte", Palette() + "@page 1\na\x1A"
-                                          "b\n"},
-      {"a marker byte", Palette() + "@page 1\na\xFF\n"},
-      {"an intensity of 4", "@palette 4 0 0\n" + Palette().substr(15) + "@page 1\na\n"},
-      {"15 palette entries", Palette().substr(15) + "@page 1\na\n"},
-      {"pages out of order", Palette() + "@page 2\na\n"},
-      {"text before the first page", Palette() + "stray\n@page 1\na\n"},
-  };
-  for (const auto& [what, source] : bad) EXPECT_NE(Generate("gen_help", source), 0) << what;
-
-  Bytes out;
-  ASSERT_EQ(Generate("gen_help", Palette() + "@page 1\nA\n\n@page 2\n\nB\n", &out), 0);
-  const std::string text(out.begin() + 48, out.end());
-  EXPECT_EQ(text, "\r\n\xFF page 1\r\nA\r\n\xFF page 2\r\n\r\nB\r\n\xFF end\r\n");
-  EXPECT_EQ(out[0], 1);
-  EXPECT_EQ(out[2], 3);
-}
-
-TEST(Generators, BlockSourcesOutOfRangeAreRefused) {
-  std::string many;
-  for (int i = 0; i < 25; ++i) many += "q C4 - - - -\n";
-  const std::pair<const char*, std::string> bad[] = {
-      {"25 Accords", many},
-      {"a note above E6", "q F6 - - - -\n"},
-      {"a note below A1", "q G#1 - - - -\n"},
-      {"an unknown duration", "x C4 - - - -\n"},
-      {"four Voices", "q C4 - - -\n"},
-      {"six Voices", "q C4 - - - - -\n"},
-      {"a note name", "q H4 - - - -\n"},
-  };
-  for (const auto& [what, source] : bad) EXPECT_NE(Generate("gen_block", source), 0) << what;
-
-  Bytes out;
-  ASSERT_EQ(Generate("gen_block", "# two Accords\nq C4 - - - A1\ns. E6 C#4 - - -\n", &out), 0);
-  ASSERT_EQ(out.size(), kBlockFileSize);
-  EXPECT_EQ(out[0], 0xFF);
-  EXPECT_EQ(out[1], 28);           // Voice 1, Accord 1: C4
-  EXPECT_EQ(out[2], 56);           // Voice 1, Accord 2: E6
-  EXPECT_EQ(out[1 + 24 + 1], 29);  // Voice 2, Accord 2: C#4
-  EXPECT_EQ(out[1 + 96], 1);       // Voice 5, Accord 1: A1
-  EXPECT_EQ(out[121], 6);          // quarter
-  EXPECT_EQ(out[122], 9);          // dotted sixteenth
-  EXPECT_EQ(out[123], 0);          // no third Accord
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // stale); on a good source they write what the build has.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "files/block_file.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 
@@ -74,10 +76,25 @@ std::string GoodFont() {
   return text;
 }
 
-std::string GoodHelp() {
+// A font source with a comment and one drawn glyph (code 1) among the rules.
+std::string FontWithADrawnGlyph() {
+  std::string text = "; comment\ncode 0\n";
+  for (int r = 0; r < 8; ++r) text += "........\n";
+  text += "\ncode 1 ; a drawn glyph\n";
+  for (int r = 0; r < 8; ++r) text += r == 7 ? "#......#\n" : "........\n";
+  for (int code = 2; code < 256; ++code) text += "code " + std::to_string(code) + " = block full\n";
+  return text;
+}
+
+// The 16 palette entries a help source begins with.
+std::string Palette() {
   std::string text;
   for (int i = 0; i < 16; ++i) text += "@palette 1 2 3\n";
-  return text + "@page 1\nA\n";  // the page starts on line 17
+  return text;
+}
+
+std::string GoodHelp() {
+  return Palette() + "@page 1\nA\n";  // the page starts on line 17
 }
 
 // A burst of 17 tips, three layers of one line each, and lettering of 14
@@ -98,6 +115,22 @@ std::vector<std::string> Replaced(std::vector<std::string> lines, int number,
                                   const std::string& line) {
   lines[size_t(number - 1)] = line;
   return lines;
+}
+
+// `text` with the first `from` in it replaced by `to`.
+std::string Edited(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// What a generator writes from the text `source`; empty when it fails.
+std::vector<uint8_t> Output(const std::string& tool, const std::string& source) {
+  TempDir dir;
+  const Outcome run = Generate(dir, tool, source, dir / "out");
+  EXPECT_EQ(run.exit_code, 0) << run.message;
+  return run.exit_code == 0 ? ReadBytes(dir / "out") : std::vector<uint8_t>{};
 }
 
 TEST(Generators, ABrokenSourceFailsAtItsLineAndLeavesNoOutput) {
@@ -236,6 +269,90 @@ TEST(Generators, TheRealSourcesGiveWhatTheBuildHas) {
     ASSERT_FALSE(built.empty());
     EXPECT_TRUE(ReadText(output) == built) << "differs from " << c.built;
   }
+}
+
+// Sources whose output the program could not read as it expects; the
+// generators refuse them the same way as any broken source.
+TEST(Generators, SourcesTheProgramCouldNotUseAreRefused) {
+  std::string lines_25;
+  for (int i = 0; i < 25; ++i) lines_25 += "line\n";
+  std::string accords_25;
+  for (int i = 0; i < 25; ++i) accords_25 += "q C4 - - - -\n";
+  const std::string font = FontWithADrawnGlyph();
+  const struct {
+    const char* tool;
+    const char* what;
+    std::string source;
+  } cases[] = {
+      // The help viewer shows at most 24 lines of 80 characters; 0x1A would
+      // end its text and 0xFF start a page; a palette register has 2 bits
+      // of each colour.
+      {"gen_help", "a page of 25 lines", Palette() + "@page 1\n" + lines_25},
+      {"gen_help", "an end-of-text byte",
+       Palette() + "@page 1\na\x1A"
+                   "b\n"},
+      {"gen_help", "a marker byte", Palette() + "@page 1\na\xFF\n"},
+      {"gen_help", "an intensity of 4", "@palette 4 0 0\n" + Palette().substr(15) + "@page 1\na\n"},
+      {"gen_help", "pages out of order", Palette() + "@page 2\na\n"},
+      {"gen_help", "text before the first page", Palette() + "stray\n@page 1\na\n"},
+      // A Block has 24 Accords of notes from A1 to E6.
+      {"gen_block", "25 Accords", accords_25},
+      {"gen_block", "a note above E6", "q F6 - - - -\n"},
+      {"gen_block", "a note below A1", "q G#1 - - - -\n"},
+      {"gen_block", "four Voices", "q C4 - - -\n"},
+      {"gen_block", "a note name", "q H4 - - - -\n"},
+      // A glyph is 8 rows of 8 pixels, or one rule, for every code in order.
+      {"gen_font", "a long row", Edited(font, "#......#\n", "#......##\n")},
+      {"gen_font", "a wrong character", Edited(font, "#......#\n", "#..x...#\n")},
+      {"gen_font", "missing rows", Edited(font, "code 1 ; a drawn glyph\n........\n", "code 1\n")},
+      {"gen_font", "codes out of order",
+       Edited(font, "code 5 = block full\n", "code 6 = block full\n")},
+      {"gen_font", "an unknown rule",
+       Edited(font, "code 9 = block full\n", "code 9 = block half\n")},
+      {"gen_font", "single and double on one axis",
+       Edited(font, "code 9 = block full\n", "code 9 = box up double-down\n")},
+      {"gen_font", "an arm twice", Edited(font, "code 9 = block full\n", "code 9 = box up up\n")},
+      {"gen_font", "a stray row",
+       Edited(font, "code 9 = block full\n", "code 9 = block full\n#.......\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tool) + ": " + c.what);
+    TempDir dir;
+    const Outcome run = Generate(dir, c.tool, c.source, dir / "out");
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.message.rfind(dir / "in.txt:", 0), 0u) << run.message;
+    EXPECT_TRUE(Listing(dir.path) == std::vector<std::string>{"in.txt"}) << "output left behind";
+  }
+}
+
+TEST(Generators, HelpPagesComeOutAsTheViewerReadsThem) {
+  const std::vector<uint8_t> out = Output("gen_help", Palette() + "@page 1\nA\n\n@page 2\n\nB\n");
+  ASSERT_GT(out.size(), 48u);
+  EXPECT_EQ(out[0], 1);
+  EXPECT_EQ(out[2], 3);
+  EXPECT_EQ(std::string(out.begin() + 48, out.end()),
+            "\r\n\xFF page 1\r\nA\r\n\xFF page 2\r\n\r\nB\r\n\xFF end\r\n");
+}
+
+TEST(Generators, BlockAccordsComeOutAsABlockFile) {
+  const std::vector<uint8_t> out =
+      Output("gen_block", "# two Accords\nq C4 - - - A1\ns. E6 C#4 - - -\n");
+  ASSERT_EQ(out.size(), kBlockFileSize);
+  EXPECT_EQ(out[0], 0xFF);
+  EXPECT_EQ(out[1], 28);           // Voice 1, Accord 1: C4
+  EXPECT_EQ(out[2], 56);           // Voice 1, Accord 2: E6
+  EXPECT_EQ(out[1 + 24 + 1], 29);  // Voice 2, Accord 2: C#4
+  EXPECT_EQ(out[1 + 96], 1);       // Voice 5, Accord 1: A1
+  EXPECT_EQ(out[121], 6);          // quarter
+  EXPECT_EQ(out[122], 9);          // dotted sixteenth
+  EXPECT_EQ(out[123], 0);          // no third Accord
+}
+
+TEST(Generators, FontGlyphsComeOutAsTheTable) {
+  const std::vector<uint8_t> out = Output("gen_font", FontWithADrawnGlyph());
+  const std::string table(out.begin(), out.end());
+  EXPECT_NE(table.find("kFont8x8[256][8]"), std::string::npos);
+  EXPECT_NE(table.find("{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x81},"), std::string::npos);
 }
 
 }  // namespace

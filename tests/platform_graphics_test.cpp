@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/font8x8.h"
-#include "tests/support/command.h"
 #include "tests/support/program_rig.h"
-#include "tests/support/temp_dir.h"
 
 namespace qx {
 namespace {
@@ -677,62 +674,6 @@ TEST(Font, LineDrawingGlyphsJoinAtTheirEdges) {
   EXPECT_EQ(kFont8x8[206][3], 0);
   EXPECT_EQ(kFont8x8[219][0], 0xFF);
   EXPECT_EQ(kFont8x8[223][7], 0);
-}
-
-// ---- the font generator ----------------------------------------------------------------
-
-// Runs the font generator on a source text: its exit status, and the table it wrote.
-int RunGenerator(const std::string& source, std::string* output = nullptr) {
-  const test::TempDir dir;
-  dir.write_text("font_source.txt", source);
-  const int status = test::RunCommand(std::string(QX_BINARY_DIR) + "/gen_font " +
-                                      (dir / "font_out.cpp") + " " + (dir / "font_source.txt"))
-                         .status;
-  if (output) *output = test::ReadText(dir / "font_out.cpp");
-  return status;
-}
-
-std::string ValidSource() {
-  std::ostringstream text;
-  text << "; comment\ncode 0\n";
-  for (int r = 0; r < 8; ++r) text << "........\n";
-  text << "\ncode 1 ; a drawn glyph\n";
-  for (int r = 0; r < 8; ++r) text << (r == 7 ? "#......#\n" : "........\n");
-  for (int code = 2; code < 256; ++code) text << "code " << code << " = block full\n";
-  return text.str();
-}
-
-TEST(FontGenerator, AcceptsAWellFormedSourceAndRejectsEveryMalformedGlyph) {
-  std::string table;
-  ASSERT_EQ(RunGenerator(ValidSource(), &table), 0);
-  EXPECT_NE(table.find("kFont8x8[256][8]"), std::string::npos);
-  EXPECT_NE(table.find("{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x81},"), std::string::npos);
-  struct Fault {
-    const char* what;
-    std::string from, to;
-  };
-  for (const Fault& f : {
-           Fault{"short row", "#......#\n", "#.....#\n"},
-           Fault{"long row", "#......#\n", "#......##\n"},
-           Fault{"wrong character", "#......#\n", "#..x...#\n"},
-           Fault{"missing rows", "code 1 ; a drawn glyph\n........\n", "code 1\n"},
-           Fault{"codes out of order", "code 5 = block full\n", "code 6 = block full\n"},
-           Fault{"a glyph missing", "code 255 = block full\n", ""},
-           Fault{"an extra glyph", "code 255 = block full\n",
-                 "code 255 = block full\ncode 256 = block full\n"},
-           Fault{"unknown rule", "code 9 = block full\n", "code 9 = block half\n"},
-           Fault{"single and double on one axis", "code 9 = block full\n",
-                 "code 9 = box up double-down\n"},
-           Fault{"an arm twice", "code 9 = block full\n", "code 9 = box up up\n"},
-           Fault{"stray line", "code 9 = block full\n", "code 9 = block full\n#.......\n"},
-           Fault{"code 0 not blank", "code 0\n........\n", "code 0\n...#....\n"},
-       }) {
-    std::string source = ValidSource();
-    const size_t at = source.find(f.from);
-    ASSERT_NE(at, std::string::npos) << f.what;
-    source.replace(at, f.from.size(), f.to);
-    EXPECT_NE(RunGenerator(source), 0) << f.what;
-  }
 }
 
 }  // namespace
