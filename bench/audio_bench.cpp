@@ -9,19 +9,16 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <vector>
 
 #include "bench/legacy/legacy_audio_renderer.h"
 #include "platform/audio_renderer.h"
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "shell/program.h"
 #include "sound/mixer.h"
 #include "sound/sound_state.h"
 #include "tests/audio_analysis.h"
 #include "tests/support/program_rig.h"
-#include "tools/quavex_record/recorder_sink.h"
 
 namespace {
 
@@ -161,20 +158,11 @@ Timeline AccordTimeline(int pass_rate, int repeats, uint16_t units) {
 }
 
 Timeline RoundTimeline() {
-  qx::HeadlessHost host;
-  qx::RecorderSink events(1, -1);
-  qx::MachineConfig config;
-  config.data_dir = QX_DATA_DIR;
-  auto machine = std::make_unique<Machine>(config, host, events);
-  events.attach(machine.get());
-  auto program = std::make_unique<qx::Program>(*machine, events);
+  qx::test::ProgramRig rig;
   Timeline t;
-  t.listen(*machine);
-  try {
-    qx::RunProgram(program->q);
-  } catch (const qx::RecordingLimit&) {
-  }
-  machine->audio().flush_slots();
+  t.listen(rig.m());
+  rig.run_rounds(1);
+  rig.m().audio().flush_slots();
   return t;
 }
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -171,8 +170,7 @@ struct Viewer {
 };
 
 TEST(HelpViewer, ShowsTheSavingPageOfTheHelpFile) {
-  std::ifstream in(std::string(QX_DATA_DIR) + "/qvx.hlp", std::ios::binary);
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+  const std::vector<uint8_t> file = test::ReadBytes(std::string(QX_DATA_DIR) + "/qvx.hlp");
   const Lines page = PageOf(file, 10);
   ASSERT_FALSE(page.empty());
 

@@ -285,8 +285,7 @@ TEST(Recorder, PicturesAreIndexedPngsInThePaletteOfTheRegisters) {
   EXPECT_NE(r.summary.find("time limit"), std::string::npos) << r.summary;
   EXPECT_GE(r.state["virtual_ms"].get<double>(), 4000.0 - 1);
 
-  std::ifstream state_file(o.state_file);
-  EXPECT_EQ(json::parse(state_file), r.state);
+  EXPECT_EQ(json::parse(test::ReadText(o.state_file)), r.state);
 
   for (const std::string& path : {o.screenshot_file, dir / "page0.png", dir / "page1.png"}) {
     const Png png = ReadPng(path);
@@ -359,8 +358,7 @@ TEST(Recorder, WavIsAllTheAudioAt48kHzMono16Bit) {
   o.keys = 40;
   o.wav_file = dir / "demo.wav";
   const RecordResult r = Record(o);
-  std::ifstream in(o.wav_file, std::ios::binary);
-  const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+  const std::vector<uint8_t> b = test::ReadBytes(o.wav_file);
   ASSERT_GE(b.size(), 44u);
   EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
   EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
@@ -379,8 +377,7 @@ TEST(Recorder, WavIsAllTheAudioAt48kHzMono16Bit) {
   o.speaker = Speaker::flat;
   o.wav_file = dir / "flat.wav";
   Record(o);
-  std::ifstream flat_in(o.wav_file, std::ios::binary);
-  const std::vector<uint8_t> flat((std::istreambuf_iterator<char>(flat_in)), {});
+  const std::vector<uint8_t> flat = test::ReadBytes(o.wav_file);
   EXPECT_EQ(flat.size(), b.size());
   EXPECT_NE(flat, b);
 }

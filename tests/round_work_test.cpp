@@ -11,11 +11,10 @@
 
 #include "platform/headless_host.h"
 #include "platform/machine.h"
-#include "shell/program.h"
 #include "tests/support/demo_run.h"
+#include "tests/support/program_rig.h"
 #include "tests/support/temp_dir.h"
 #include "tools/quavex_record/recorder.h"
-#include "tools/quavex_record/recorder_sink.h"
 
 namespace qx {
 namespace {
@@ -56,13 +55,8 @@ class WatchingHost : public HeadlessHost {
 
 TEST(RoundWork, EveryFrameShownIsTheMonitorsPictureAndNoneIsShownTwice) {
   auto host = std::make_unique<WatchingHost>();
-  RecorderSink events(1, -1);
-  MachineConfig config;
-  config.data_dir = QX_DATA_DIR;
-  auto machine = std::make_unique<Machine>(config, *host, events);
-  events.attach(machine.get());
-  auto program = std::make_unique<Program>(*machine, events);
-  EXPECT_THROW(RunProgram(program->q), RecordingLimit);
+  test::ProgramRig rig(test::RigStart::Fresh, {.host = host.get()});
+  EXPECT_TRUE(rig.run_rounds(1));
   EXPECT_GT(host->checked_, 3000);  // frames a round waits through (a long Accord passes many)
   EXPECT_GT(host->presented_, 1000);
   EXPECT_EQ(host->stale_, 0);

@@ -26,6 +26,23 @@ void ProgramRig::enter_graphics() {
   q().screen.TextPage = 1;
 }
 
+bool ProgramRig::run_rounds(int64_t rounds) {
+  int64_t started = 0;
+  log.on_script_byte = [&started, rounds](uint64_t, uint16_t position) {
+    if (position != 0) return;
+    if (started == rounds) throw RecordingLimit{};
+    ++started;
+  };
+  bool stopped = false;
+  try {
+    RunProgram(q());
+  } catch (const RecordingLimit&) {
+    stopped = true;
+  }
+  log.on_script_byte = nullptr;
+  return stopped;
+}
+
 void ProgramRig::play(const std::vector<uint8_t>& bytes) {
   script_ = bytes;
   if (script_.empty()) script_.push_back(0);

@@ -28,7 +28,7 @@ enum class RigStart {
 struct RigOptions {
   std::string data_dir = QX_DATA_DIR;
   int pass_rate = 60200;
-  int arg_count = 0;       // command-line arguments of the program
+  int arg_count = 0;        // command-line arguments of the program
   int64_t stop_at_ms = -1;  // the first wait that reaches it throws RecordingLimit
   Host* host = nullptr;     // another host than the rig's own headless one
 };
@@ -50,6 +50,11 @@ class ProgramRig {
 
   // What RigStart::OnScreen sets up, for a test that starts Fresh.
   void enter_graphics();
+
+  // Runs the program from its start through `rounds` whole rounds of its
+  // script, stopping as the next would begin (as the recorder's --rounds
+  // does). False when the program ended on its own before that.
+  bool run_rounds(int64_t rounds);
 
   // The key reader plays these bytes, then starts them over.
   void play(const std::vector<uint8_t>& bytes);
