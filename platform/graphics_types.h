@@ -8,6 +8,12 @@ namespace qx {
 
 inline constexpr int kScreenWidth = 640;
 inline constexpr int kScreenHeight = 350;
+// The picture filled a 4:3 monitor, so its pixels are taller than wide; a
+// window or a video shows it at this shape. The smallest such picture that
+// keeps every column is kScreenWidth x kFullColumnsHeight.
+inline constexpr int kAspectWidth = 4;
+inline constexpr int kAspectHeight = 3;
+inline constexpr int kFullColumnsHeight = kScreenWidth * kAspectHeight / kAspectWidth;
 
 // A 6-bit EGA palette register value as 8-bit red, green and blue: bits 0-2
 // are blue, green, red at two thirds (0xAA), bits 3-5 the same at one third.

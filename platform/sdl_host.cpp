@@ -70,12 +70,13 @@ bool ReportNoDisplay() {
 // The largest whole multiple of 640 x 480 that fits the usable part of the
 // desktop (at least 640 x 480).
 SDL_Point DefaultWindowSize() {
-  SDL_Rect usable{0, 0, 640, 480};
+  SDL_Rect usable{0, 0, kScreenWidth, kFullColumnsHeight};
   SDL_GetDisplayUsableBounds(0, &usable);
-  int k = usable.w / 640;
-  if ((usable.h - kFrameAllowance) / 480 < k) k = (usable.h - kFrameAllowance) / 480;
+  int k = usable.w / kScreenWidth;
+  const int k_high = (usable.h - kFrameAllowance) / kFullColumnsHeight;
+  if (k_high < k) k = k_high;
   if (k < 1) k = 1;
-  return {640 * k, 480 * k};
+  return {kScreenWidth * k, kFullColumnsHeight * k};
 }
 
 void SetIcon(SDL_Window* window) {

@@ -41,8 +41,8 @@ void WindowScaler::fit(int window_w, int window_h) {
   window_w = window_w < kMaxSide ? window_w : kMaxSide;
   window_h = window_h < kMaxSide ? window_h : kMaxSide;
   w_ = window_w;
-  h_ = window_w * 3 / 4;
-  if (h_ > window_h) h_ = window_h, w_ = window_h * 4 / 3;
+  h_ = window_w * kAspectHeight / kAspectWidth;
+  if (h_ > window_h) h_ = window_h, w_ = window_h * kAspectWidth / kAspectHeight;
   if (w_ < 1) w_ = 1;
   if (h_ < 1) h_ = 1;
   x0_ = (window_w - w_) / 2;

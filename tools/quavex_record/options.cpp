@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/graphics_types.h"
 #include "platform/headless_host.h"
 #include "tools/quavex_record/recorder.h"
 #include "tools/quavex_record/video_writer.h"
@@ -83,8 +84,8 @@ int ComplainAbout(const CLI::ParseError& e) {
 bool ParseVideoSize(const std::string& text, VideoSize& out) {
   const size_t x = text.find_first_of("xX");
   int64_t width = 0, height = 0;
-  if (x == std::string::npos || !ParseWhole(text.substr(0, x), 640, 7680, width) ||
-      !ParseWhole(text.substr(x + 1), 480, 4320, height) || width % 2 || height % 2)
+  if (x == std::string::npos || !ParseWhole(text.substr(0, x), kScreenWidth, 7680, width) ||
+      !ParseWhole(text.substr(x + 1), kFullColumnsHeight, 4320, height) || width % 2 || height % 2)
     return false;
   out = {int(width), int(height)};
   return true;

@@ -42,12 +42,12 @@ std::vector<VideoScaler::Tap> VideoScaler::SharpBilinearTaps(int source, int tar
 }
 
 VideoScaler::VideoScaler(VideoSize size, YuvMatrix matrix) : size_(size), matrix_(matrix) {
-  if (int64_t(size.width) * 3 >= int64_t(size.height) * 4) {
+  if (int64_t(size.width) * kAspectHeight >= int64_t(size.height) * kAspectWidth) {
     area_h_ = EvenDown(size.height);
-    area_w_ = EvenDown(size.height * 4 / 3);
+    area_w_ = EvenDown(size.height * kAspectWidth / kAspectHeight);
   } else {
     area_w_ = EvenDown(size.width);
-    area_h_ = EvenDown(size.width * 3 / 4);
+    area_h_ = EvenDown(size.width * kAspectHeight / kAspectWidth);
   }
   area_x_ = EvenDown((size.width - area_w_) / 2);
   area_y_ = EvenDown((size.height - area_h_) / 2);
