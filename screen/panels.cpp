@@ -109,6 +109,11 @@ namespace {
 
 constexpr int kLightBackslash = 6;
 constexpr int kBlocksPerRow = 21;
+constexpr int kTempoBarLeft = 223;
+constexpr int kTempoBarTop = 23;
+constexpr int kTempoBarBottom = 32;
+
+int TempoBarColumn(uint16_t tempo) { return kTempoBarLeft + tempo / kTempoPerColumn; }
 
 // Where a Block's cell sits in the overview map.
 struct OverviewCell {
@@ -173,6 +178,16 @@ void DrawPitchBox(Quavex& q) {
   text[2] = '\0';  // the box has room for two digits
   q.m.set_color(14);
   q.m.out_text_xy(384, 19, text);
+}
+
+void DrawTempoBar(Quavex& q) {
+  FillBar(q, kTempoBarLeft, kTempoBarTop, TempoBarColumn(q.sound.Tempo), kTempoBarBottom,
+          kTempoBarColour);
+}
+
+void DrawTempoBarColumn(Quavex& q) {
+  const int x = TempoBarColumn(q.sound.Tempo);
+  q.m.line(x, kTempoBarTop, x, kTempoBarBottom);
 }
 
 void DrawVoiceBoxes(Quavex& q, bool click) {

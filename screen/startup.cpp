@@ -205,7 +205,7 @@ void Startup(Quavex& q) {
     q.sound.WorkIncrementTable[q.sound.Transposition] = 0;
   ShowMessage(q, msg::kHelpLine, 2, 1);
   DrawKeyboardPanel(q);
-  FillBar(q, 223, 23, 223 + q.sound.Tempo / 64, 32, 9);
+  DrawTempoBar(q);
   DrawOverviewMap(q);
   q.m.set_fill_style(kSolidFillPattern, 0);
 

@@ -6,6 +6,7 @@
 #include "core/program.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
+#include "screen/panels.h"
 #include "sound/cues.h"
 #include "sound/pitch.h"
 #include "sound/sound_state.h"
@@ -19,17 +20,15 @@ constexpr uint8_t kFaster = keys::kLeft;   // or K
 constexpr uint8_t kHigher = keys::kUp;     // or H
 constexpr uint8_t kLower = keys::kDown;    // or P
 constexpr uint8_t kTempoHelpPage = 8;
-constexpr uint16_t kTempoStep = 64;
+constexpr uint16_t kTempoStep = kTempoPerColumn;  // a step is a column of the TempoBar
 constexpr uint16_t kHighestTempoBeforeStep = 5119;
 constexpr uint16_t kLowestTempoBeforeStep = 256;
 constexpr uint16_t kHighestTransposition = 50;
-constexpr uint8_t kBarColour = 9;
 constexpr uint8_t kBoxColour = 1;
 }  // namespace
 
 void TempoTick(Quavex& q) {
-  const int x = q.sound.Tempo / kTempoStep + 223;
-  q.m.line(x, 23, x, 32);
+  DrawTempoBarColumn(q);
   Cue(q, q.sound.Tempo, 10);
 }
 
@@ -41,7 +40,7 @@ void TempoDialog(Quavex& q) {
     q.HelpContext = kTempoHelpPage;
     if (code == kSlower && q.sound.Tempo <= kHighestTempoBeforeStep) {
       q.sound.Tempo = uint16_t(q.sound.Tempo + kTempoStep);
-      q.m.set_color(kBarColour);
+      q.m.set_color(kTempoBarColour);
       TempoTick(q);
     } else if (code == kFaster && q.sound.Tempo >= kLowestTempoBeforeStep) {
       q.m.set_color(kBoxColour);
