@@ -6,13 +6,26 @@
 # whatever zlib level and row filters wrote them. Any other file is hashed
 # as it is. Output as sha256sum's.
 #   scripts/png_digest.py FILE...
+# Its PNG reading (chunks, unfilter) serves the browser test as well.
 import hashlib
 import struct
 import sys
 import zlib
 
+SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def chunks(blob):
+    """(kind, body) of every chunk after the signature, in order."""
+    at = len(SIGNATURE)
+    while at < len(blob):
+        (length,) = struct.unpack(">I", blob[at : at + 4])
+        yield blob[at + 4 : at + 8], blob[at + 8 : at + 8 + length]
+        at += 12 + length
+
 
 def unfilter(data, width, height, bpp):
+    """The pixel rows of decompressed image data, without their filters."""
     stride = width * bpp
     rows, previous, at = [], bytearray(stride), 0
     for _ in range(height):
@@ -43,13 +56,10 @@ def unfilter(data, width, height, bpp):
 def digest(path):
     with open(path, "rb") as f:
         blob = f.read()
-    if blob[:8] != b"\x89PNG\r\n\x1a\n":
+    if not blob.startswith(SIGNATURE):
         return hashlib.sha256(blob).hexdigest()
-    at, idat, kept, header = 8, [], [], None
-    while at < len(blob):
-        (length,) = struct.unpack(">I", blob[at : at + 4])
-        kind, body = blob[at + 4 : at + 8], blob[at + 8 : at + 8 + length]
-        at += 12 + length
+    idat, kept, header = [], [], None
+    for kind, body in chunks(blob):
         if kind == b"IHDR":
             header = struct.unpack(">IIBBBBB", body)
             kept.append(kind + body[:10] + body[12:])  # not the compression fields
@@ -68,5 +78,6 @@ def digest(path):
     return h.hexdigest()
 
 
-for name in sys.argv[1:]:
-    print("%s  %s" % (digest(name), name))
+if __name__ == "__main__":
+    for name in sys.argv[1:]:
+        print("%s  %s" % (digest(name), name))

@@ -8,46 +8,8 @@ import zlib
 
 import numpy
 
-SIGNATURE = b"\x89PNG\r\n\x1a\n"
-
-
-def _chunks(data):
-    at = len(SIGNATURE)
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        yield kind, data[at + 8:at + 8 + length]
-        at += 12 + length
-
-
-def _unfilter(raw, width, height, bpp):
-    stride = width * bpp
-    out = bytearray(stride * height)
-    prior = bytearray(stride)
-    at = 0
-    for y in range(height):
-        kind = raw[at]
-        line = bytearray(raw[at + 1:at + 1 + stride])
-        at += 1 + stride
-        for x in range(stride):
-            a = line[x - bpp] if x >= bpp else 0
-            b = prior[x]
-            c = prior[x - bpp] if x >= bpp else 0
-            if kind == 1:
-                line[x] = (line[x] + a) & 255
-            elif kind == 2:
-                line[x] = (line[x] + b) & 255
-            elif kind == 3:
-                line[x] = (line[x] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                predictor = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[x] = (line[x] + predictor) & 255
-            elif kind != 0:
-                raise ValueError("unknown PNG filter %d" % kind)
-        out[y * stride:(y + 1) * stride] = line
-        prior = line
-    return bytes(out)
+# The PNG reading of scripts/png_digest.py (on the path the test sets).
+from png_digest import SIGNATURE, chunks, unfilter
 
 
 def read_indexed_png(path):
@@ -58,7 +20,7 @@ def read_indexed_png(path):
         raise ValueError(path + " is no PNG")
     idat = b""
     palette = None
-    for kind, body in _chunks(data):
+    for kind, body in chunks(data):
         if kind == b"IHDR":
             width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
             if depth != 8 or colour != 3 or interlace != 0:
@@ -67,7 +29,7 @@ def read_indexed_png(path):
             palette = numpy.frombuffer(body, dtype=numpy.uint8).reshape(-1, 3)
         elif kind == b"IDAT":
             idat += body
-    pixels = _unfilter(zlib.decompress(idat), width, height, 1)
+    pixels = unfilter(zlib.decompress(idat), width, height, 1)
     return numpy.frombuffer(pixels, dtype=numpy.uint8).reshape(height, width), palette
 
 
