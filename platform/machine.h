@@ -16,9 +16,12 @@ namespace qx {
 
 class Host;
 
+// The processor's speed: passes per second (R) of a loop of five speaker
+// writes. This one puts A4 at 440 Hz and makes 1 ms and a frame whole ticks.
+inline constexpr int kDefaultPassRate = 60200;
+
 struct MachineConfig {
-  // The processor's speed: passes per second (R) of a loop of five speaker writes.
-  int pass_rate = 60200;
+  int pass_rate = kDefaultPassRate;
   const char* data_dir = ".";       // where DOS file names are looked up
   int arg_count = 0;                // command-line arguments of the program
   int64_t stop_at_ms = -1;          // first wait reaching this time throws RecordingLimit

@@ -27,7 +27,7 @@ enum class RigStart {
 
 struct RigOptions {
   std::string data_dir = QX_DATA_DIR;
-  int pass_rate = 60200;
+  int pass_rate = kDefaultPassRate;
   int arg_count = 0;        // command-line arguments of the program
   int64_t stop_at_ms = -1;  // the first wait that reaches it throws RecordingLimit
   Host* host = nullptr;     // another host than the rig's own headless one

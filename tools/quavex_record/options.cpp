@@ -139,7 +139,8 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
   app.add_option("--hold", holds, "a key held from the start (56 = Alt skips the title)")
       ->type_name("SCAN");
   app.add_flag("--cues-off", out.cues_off, "as if the program had a command-line argument");
-  app.add_option("--pass-rate", pass_rate, "mixer passes per second (default 60200)")
+  app.add_option("--pass-rate", pass_rate,
+                 "mixer passes per second (default " + std::to_string(kDefaultPassRate) + ")")
       ->type_name("R");
   app.add_option("--state", out.state_file, "the program's state at the end, one JSON object")
       ->type_name("FILE");

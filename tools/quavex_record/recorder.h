@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/quavex_record/video_scaler.h"
+#include "platform/machine.h"
 #include "platform/speaker_model.h"
+#include "tools/quavex_record/video_scaler.h"
 
 namespace qx {
 
@@ -29,7 +30,7 @@ struct RecordOptions {
   std::vector<KeyPress> press_keys;
   std::vector<uint8_t> hold;
   bool cues_off = false;
-  int pass_rate = 60200;
+  int pass_rate = kDefaultPassRate;
   Speaker speaker = Speaker::cone;
   std::string state_file, screenshot_file, pages_prefix, wav_file, frames_dir, log_file;
   std::string video_file;  // .mp4 or .webm
