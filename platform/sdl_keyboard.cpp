@@ -3,7 +3,6 @@
 
 #include <SDL_syswm.h>  // the X11 headers with it, kept to this file
 
-#include <initializer_list>
 #if defined(QX_HAVE_X11)
 #include <X11/keysym.h>
 #endif
