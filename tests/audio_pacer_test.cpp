@@ -11,13 +11,11 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <memory>
 #include <vector>
 
-#include "core/program_events.h"
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "shell/program.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
@@ -175,13 +173,8 @@ TEST(SoakAudioPacer, DemoStaysLockedToDevicesThatRunFastOrSlow) {
     SCOPED_TRACE(c.name);
     PacedLoop loop(c.rate_error, c.block);
     PacedHost host(loop);
-    ProgramEvents sink;
-    MachineConfig config;
-    config.data_dir = QX_DATA_DIR;
-    config.stop_at_ms = 10 * 60 * 1000;
-    auto machine = std::make_unique<Machine>(config, host, sink);
-    auto program = std::make_unique<Program>(*machine, sink);
-    EXPECT_THROW(RunProgram(program->q), RecordingLimit);
+    test::ProgramRig rig(test::RigStart::Fresh, {.stop_at_ms = 10 * 60 * 1000, .host = &host});
+    EXPECT_THROW(RunProgram(rig.q()), RecordingLimit);
     loop.device.run_until(loop.wall_ms);
 
     EXPECT_EQ(loop.device.underruns, 0);
