@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/pc_keys.h"
+
 namespace qx {
 
 struct Quavex;
@@ -17,8 +19,8 @@ inline constexpr uint8_t kHelpPrefix = 69;
 namespace scan {
 inline constexpr uint8_t kEsc = 1;
 inline constexpr uint8_t kKeyOne = 2;  // the key "1"
-inline constexpr uint8_t kCtrl = 29;
-inline constexpr uint8_t kAlt = 56;
+inline constexpr uint8_t kCtrl = pc_scan::kCtrl;
+inline constexpr uint8_t kAlt = pc_scan::kAlt;
 inline constexpr uint8_t kF1 = 59;  // F1 to F5 follow each other
 inline constexpr uint8_t kF5 = 63;
 inline constexpr uint8_t kF6 = 64;

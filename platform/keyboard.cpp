@@ -2,21 +2,22 @@
 // The keyboard: the interrupt with its scan code, the program's hook in front
 // of the system's handler, and the system's typed-key buffer.
 #include "platform/machine.h"
+#include "platform/pc_keys.h"
 
 namespace qx {
 
 namespace {
 
-// Keys that only change the shift states; the system buffers nothing for them.
+// The shift-state keys: the system buffers nothing for them.
 bool ShiftStateKey(uint8_t scan) {
   switch (scan) {
-    case 29:  // Ctrl
-    case 42:  // left Shift
-    case 54:  // right Shift
-    case 56:  // Alt
-    case 58:  // CapsLock
-    case 69:  // NumLock
-    case 70:  // ScrollLock
+    case pc_scan::kCtrl:
+    case pc_scan::kLeftShift:
+    case pc_scan::kRightShift:
+    case pc_scan::kAlt:
+    case pc_scan::kCapsLock:
+    case pc_scan::kNumLock:
+    case pc_scan::kScrollLock:
       return true;
     default:
       return false;

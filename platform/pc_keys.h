@@ -8,6 +8,18 @@
 
 namespace qx {
 
+// The keys that only change the shift states: the system's keyboard handler
+// buffers nothing for them.
+namespace pc_scan {
+inline constexpr uint8_t kCtrl = 29;
+inline constexpr uint8_t kLeftShift = 42;
+inline constexpr uint8_t kRightShift = 54;
+inline constexpr uint8_t kAlt = 56;
+inline constexpr uint8_t kCapsLock = 58;
+inline constexpr uint8_t kNumLock = 69;
+inline constexpr uint8_t kScrollLock = 70;
+}  // namespace pc_scan
+
 struct PcKey {
   uint8_t scan;          // set-1 make code
   uint16_t usb;          // USB HID usage on the keyboard page (0x07)
