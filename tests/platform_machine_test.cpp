@@ -30,7 +30,8 @@ namespace {
 
 // A machine on a headless host that records the frames it is shown.
 struct Rig {
-  explicit Rig(int pass_rate = 60200, int64_t stop_at_ms = -1, const char* data_dir = ".") {
+  explicit Rig(int pass_rate = kDefaultPassRate, int64_t stop_at_ms = -1,
+               const char* data_dir = ".") {
     MachineConfig config;
     config.pass_rate = pass_rate;
     config.stop_at_ms = stop_at_ms;

@@ -39,7 +39,7 @@ class SdlHostTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_TRUE(host.open(60200));
+    ASSERT_TRUE(host.open(kDefaultPassRate));
     machine = std::make_unique<Machine>(MachineConfig{}, host, sink);
     log.m = machine.get();
     machine->install_keyboard_hook(HookLog::Hook, &log);
@@ -264,7 +264,7 @@ TEST(SdlHostSound, TheStreamIsTheRecordingAfterTheCushionFromItsFirstSample) {
   constexpr int64_t kRunMs = 1500;
   {
     SdlHost host;
-    ASSERT_TRUE(host.open(60200));
+    ASSERT_TRUE(host.open(kDefaultPassRate));
     RunDemo(host, kRunMs);
     host.close();
   }
