@@ -3,7 +3,8 @@
 """The web page in Debian's chromium, headless, against the recorder: the
 canvas at a virtual time is the recorder's screenshot of that time pixel for
 pixel, the sound given to the speaker is the recorder's WAV sample for
-sample, and a real key ends the program with the page saying so.
+sample (and with ?quiet the recorder's sound without cue tones), and a real
+key ends the program with the page saying so.
 
     browser_test.py SITE_DIR QUAVEX_RECORD DATA_DIR WORK_DIR
 """
@@ -33,6 +34,10 @@ RATE = 48000
 TITLE_MS = 1000          # the title picture is whole
 ACCORDS_MS = 17000       # after the first five-voice Accords have played
 SOUND_SPAN_MS = (15500, 16500)  # one second while they sound
+QUIET_STOP_MS = 6500
+# The cues after the screen has slid in (4.0 to 4.3 s), then the first
+# Accords entered and previewed (from 5 s).
+QUIET_SPAN_MS = (4000, 6000)
 
 READ_CANVAS = """(() => {
   const data = document.getElementById('screen').getContext('2d')
@@ -44,14 +49,25 @@ READ_CANVAS = """(() => {
 })()"""
 
 
-def record(until_ms, name, wav=False):
+def record(until_ms, name, wav=False, cues_off=False):
     """The recorder's screenshot (and WAV) at a virtual time."""
     shot = os.path.join(WORK, name + ".png")
     command = [RECORDER, "--dir", DATA, "--until-ms", str(until_ms), "--screenshot", shot]
     if wav:
         command += ["--wav", os.path.join(WORK, name + ".wav")]
+    if cues_off:
+        command.append("--cues-off")
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
     return shot
+
+
+def recorded_span(name, span_ms):
+    """The recorder's WAV samples over a span of virtual time (ms)."""
+    wav, rate = read_wav_mono16(os.path.join(WORK, name + ".wav"))
+    if rate != RATE:
+        raise ValueError("%s.wav runs at %d Hz" % (name, rate))
+    first, end = (ms * RATE // 1000 for ms in span_ms)
+    return wav[first:end]
 
 
 class PageTest(unittest.TestCase):
@@ -98,6 +114,17 @@ class PageTest(unittest.TestCase):
                 len(wrong), screenshot, x, y, actual[y, x], expected[y, x]))
         self.assertTrue((rgba[:, :, 3] == 255).all(), "the canvas is opaque")
 
+    def assert_heard_is(self, heard, recorded, span_ms):
+        """The sound the page gave its speaker over span_ms is the recorder's."""
+        first = span_ms[0] * RATE // 1000
+        self.assertEqual(heard["captured"], len(recorded), "the whole span reached the speaker")
+        given = numpy.array(heard["samples"], dtype=numpy.int16)
+        wrong = numpy.flatnonzero(given != recorded)
+        if len(wrong):
+            at = wrong[0]
+            self.fail("%d of %d samples differ, first at sample %d: page %d, recorder %d" % (
+                len(wrong), len(given), first + at, given[at], recorded[at]))
+
     def test_title_picture_is_the_recorders(self):
         expected = record(TITLE_MS, "title")
         with Browser() as browser:
@@ -105,9 +132,9 @@ class PageTest(unittest.TestCase):
             self.assert_canvas_is(browser, expected, "title")
 
     def test_picture_and_sound_after_the_first_accords_are_the_recorders(self):
+        # The recorder's default speaker model: the page has no other.
         expected = record(ACCORDS_MS, "accords", wav=True)
-        wav, rate = read_wav_mono16(os.path.join(WORK, "accords.wav"))
-        self.assertEqual(rate, RATE)
+        recorded = recorded_span("accords", SOUND_SPAN_MS)
         with Browser() as browser:
             elapsed = self.run_until_stopped(browser, ACCORDS_MS,
                                              "&capture=%d-%d" % SOUND_SPAN_MS)
@@ -117,20 +144,25 @@ class PageTest(unittest.TestCase):
         # Held to the sound device, not running free (the lower bound only:
         # a loaded machine may well take longer).
         self.assertGreater(elapsed, 0.8 * ACCORDS_MS / 1000)
-        first, end = (ms * RATE // 1000 for ms in SOUND_SPAN_MS)
-        self.assertEqual(heard["captured"], end - first, "the whole second reached the speaker")
-        given = numpy.array(heard["samples"], dtype=numpy.int16)
-        recorded = wav[first:end]
         self.assertGreater(numpy.abs(recorded).max(), 1000, "the span has sound in it")
-        wrong = numpy.flatnonzero(given != recorded)
-        if len(wrong):
-            at = wrong[0]
-            self.fail("%d of %d samples differ, first at sample %d: page %d, recorder %d" % (
-                len(wrong), len(given), first + at, given[at], recorded[at]))
+        self.assert_heard_is(heard, recorded, SOUND_SPAN_MS)
         print("\n  %.1f s of wall time for %.1f s of virtual time" % (elapsed, ACCORDS_MS / 1000),
               file=sys.stderr)
         # The speaker never ran dry while the program played: no gap in the sound.
         self.assertEqual(starved, 0, "render quanta (2.7 ms each) that found no sound")
+
+    def test_quiet_page_plays_the_music_without_the_cue_tones(self):
+        record(QUIET_STOP_MS, "cues", wav=True)
+        record(QUIET_STOP_MS, "quiet", wav=True, cues_off=True)
+        with_cues = recorded_span("cues", QUIET_SPAN_MS)
+        recorded = recorded_span("quiet", QUIET_SPAN_MS)
+        # The span holds both: cues that the switch silences, music that it leaves.
+        self.assertTrue((with_cues != recorded).any(), "the span has cue tones in it")
+        self.assertGreater(numpy.abs(recorded).max(), 1000, "the span has music in it")
+        with Browser() as browser:
+            self.run_until_stopped(browser, QUIET_STOP_MS, "&quiet&capture=%d-%d" % QUIET_SPAN_MS)
+            heard = browser.evaluate("quavex.captured()")
+        self.assert_heard_is(heard, recorded, QUIET_SPAN_MS)
 
     def test_a_key_ends_the_program_and_the_page_offers_a_new_start(self):
         with Browser() as browser:

@@ -57,10 +57,14 @@ class SpeakerProcessor extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const out = outputs[0][0];
     const count = Math.min(out.length, this.written - this.taken);
-    const from = this.taken % RING_SAMPLES;
-    const first = Math.min(count, RING_SAMPLES - from);
-    out.set(this.ring.subarray(from, from + first));
-    if (count > first) out.set(this.ring.subarray(0, count - first), first);
+    // Copied sample by sample: no new view of the ring on this thread at
+    // every quantum, so nothing to collect here while sound plays.
+    const ring = this.ring;
+    let from = this.taken % RING_SAMPLES;
+    for (let i = 0; i < count; ++i) {
+      out[i] = ring[from];
+      if (++from === RING_SAMPLES) from = 0;
+    }
     out.fill(0, count);
     if (count < out.length && this.written > 0) ++this.starved;
     this.taken += count;
