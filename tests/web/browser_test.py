@@ -38,6 +38,7 @@ QUIET_STOP_MS = 6500
 # The cues after the screen has slid in (4.0 to 4.3 s), then the first
 # Accords entered and previewed (from 5 s).
 QUIET_SPAN_MS = (4000, 6000)
+SILENT_MS = 6000         # past the slide of the working screen and the first Accords
 
 READ_CANVAS = """(() => {
   const data = document.getElementById('screen').getContext('2d')
@@ -163,6 +164,19 @@ class PageTest(unittest.TestCase):
             self.run_until_stopped(browser, QUIET_STOP_MS, "&quiet&capture=%d-%d" % QUIET_SPAN_MS)
             heard = browser.evaluate("quavex.captured()")
         self.assert_heard_is(heard, recorded, QUIET_SPAN_MS)
+
+    def test_page_without_sound_runs_silently_at_the_same_pace(self):
+        expected = record(SILENT_MS, "silent")
+        with Browser() as browser:
+            # A browser that offers the page no sound at all.
+            browser.send("Page.enable")
+            browser.send("Page.addScriptToEvaluateOnNewDocument",
+                         source="window.AudioContext = undefined;")
+            elapsed = self.run_until_stopped(browser, SILENT_MS)
+            self.assertFalse(browser.evaluate("quavex.audio"))
+            self.assert_canvas_is(browser, expected, "silent")
+        # Held to the wall clock instead of the sound device.
+        self.assertGreater(elapsed, 0.8 * SILENT_MS / 1000)
 
     def test_a_key_ends_the_program_and_the_page_offers_a_new_start(self):
         with Browser() as browser:
