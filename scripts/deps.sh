@@ -11,7 +11,7 @@
 
 # Building and running the program (run.sh): compiler, CMake, the window,
 # PNG output, the recorder's command line and JSON, and FFmpeg's libraries
-# for its videos.
+# and libx264 for its videos.
 qx_build_needs=(
   "cmd:c++ g++"
   "cmd:make make"
@@ -25,6 +25,7 @@ qx_build_needs=(
   "pc:libavformat libavformat-dev"
   "pc:libavcodec libavcodec-dev"
   "pc:libavutil libavutil-dev"
+  "pc:x264 libx264-dev"
 )
 
 # The tests (test.sh): GoogleTest, spectra for the audio tests, clang for the

@@ -38,8 +38,8 @@ depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk '{ print $1 }')
 for lib in libc6 libstdc++6 libsdl2-2.0-0 libpng16-16; do
   grep -qFx "$lib" <<<"$depends_names" || fail "Depends lacks $lib: $depends"
 done
-# The recorder's video module brings FFmpeg's libraries.
-for lib in libavcodec libavformat; do
+# The recorder's video module brings FFmpeg's libraries and libx264.
+for lib in libavcodec libavformat libx264-; do
   grep -q "^$lib[0-9]" <<<"$depends_names" || fail "Depends lacks $lib: $depends"
 done
 

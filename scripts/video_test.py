@@ -4,7 +4,8 @@
 # streams and their colour flags, every picture at its display frame, the
 # length of the recording, pictures that match the recorder's screenshots
 # after the same scaling, and sound that lines up with the WAV of the run.
-# And the progress line of a long recording: on a terminal only.
+# FFmpeg's libraries are loaded for a video and for nothing else. And the
+# progress line of a long recording: on a terminal only.
 #   scripts/video_test.py BUILD_DIR
 import json
 import os
@@ -20,20 +21,24 @@ RECORD = os.path.join(BUILD, "quavex-record")
 DATA = os.path.join(BUILD, "share")
 RATE = 48000
 FPS = 70
-UNTIL_MS = 5200
-# Moments to compare, on display frame boundaries (multiples of 100 ms): the
-# title being wiped and the working screen sliding up, where every display
-# frame differs from the one before, and the still working screen.
-PICTURE_MS = (2000, 3000, 5000)
+# Runs to record, each with moments to compare on display frame boundaries
+# (multiples of 100 ms): from the start, the title being wiped and the
+# working screen sliding up, where every display frame differs from the one
+# before, and the still working screen; with the title skipped (Alt held),
+# the cursor moving and notes being entered, where each picture changes a
+# few blocks of the last, so that a block left out of an update would show.
+FROM_START = ([], 5200, (2000, 3000, 5000))
+EDITING = (["--hold", "56"], 10000, (3500, 6000, 9900))
 
 # Kr and Kb of the colour matrices a stream may be flagged with.
 MATRICES = {"bt709": (0.2126, 0.0722), "smpte170m": (0.299, 0.114)}
 
-# container, --video-size, frame size, codecs, colour matrix flag
+# container, --video-size, frame size, codecs, colour matrix flag, run
 CASES = [
-    ("mp4", None, (1280, 960), "h264", "aac", "bt709"),
-    ("webm", "640x480", (640, 480), "vp9", "opus", "smpte170m"),
-    ("mp4", "1920x1080", (1920, 1080), "h264", "aac", "bt709"),  # 4:3 between black bars
+    ("mp4", None, (1280, 960), "h264", "aac", "bt709", FROM_START),
+    ("webm", "640x480", (640, 480), "vp9", "opus", "smpte170m", EDITING),
+    ("mp4", "1920x1080", (1920, 1080), "h264", "aac", "bt709", EDITING),  # 4:3 between bars
+    ("mp4", None, (1280, 960), "h264", "aac", "bt709", EDITING),
 ]
 
 failures = []
@@ -145,14 +150,16 @@ def correlation(a, b, lag):
     return float(np.dot(x, y) / np.sqrt(np.dot(x, x) * np.dot(y, y)))
 
 
-def test_case(work, ext, size_option, size, video_codec, audio_codec, matrix):
-    name = f"{ext} {size[0]}x{size[1]}"
+def test_case(work, ext, size_option, size, video_codec, audio_codec, matrix, recording):
+    run_args, until_ms, picture_ms = recording
+    name = f"{ext} {size[0]}x{size[1]} {' '.join(run_args) or 'from the start'}"
+    key = f"{ext}_{size[0]}_{'_'.join(run_args)}"
     video = os.path.join(work, f"run.{ext}")
     wav = os.path.join(work, "run.wav")
-    frames = os.path.join(work, f"frames_{ext}_{size[0]}")
+    frames = os.path.join(work, f"frames_{key}")
     state = os.path.join(work, "state.json")
-    args = [RECORD, "--dir", DATA, "--until-ms", str(UNTIL_MS), "--video", video, "--wav", wav,
-            "--frames", frames, "--state", state]
+    args = [RECORD, "--dir", DATA, *run_args, "--until-ms", str(until_ms), "--video", video,
+            "--wav", wav, "--frames", frames, "--state", state]
     if size_option:
         args += ["--video-size", size_option]
     run(*args)
@@ -182,6 +189,10 @@ def test_case(work, ext, size_option, size, video_codec, audio_codec, matrix):
           all(abs(s - e) < 0.05 for s, e in zip(shown, expected)),
           f"{name}: {len(shown)} pictures at display frames {shown[:6]}..., "
           f"presented {len(expected)} at {expected[:6]}...")
+    # A still screen costs nothing: no picture for a display frame that
+    # showed nothing new, so fewer pictures than display frames.
+    check(len(shown) < virtual_s * FPS - 1,
+          f"{name}: {len(shown)} pictures in {virtual_s * FPS:.0f} display frames")
     duration = float(info["format"]["duration"])
     check(abs(duration - virtual_s) <= 1 / FPS,
           f"{name}: lasts {duration:.4f} s, the recording {virtual_s:.4f} s")
@@ -195,17 +206,17 @@ def test_case(work, ext, size_option, size, video_codec, audio_codec, matrix):
         check(abs(d - virtual_s) <= 1 / FPS, f"{name}: {key} lasts {d:.4f} s of {virtual_s:.4f}")
 
     # Pictures: the screenshot at each moment, scaled like the video.
-    select = "+".join(f"eq(n\\,{t * FPS // 1000})" for t in PICTURE_MS)
+    select = "+".join(f"eq(n\\,{t * FPS // 1000})" for t in picture_ms)
     # The decoded pictures are turned into colours by the stream's flags, as
     # a player does; the screenshot gets the same colour resolution.
     decoded = list(yuv420(["-i", video, "-vf", f"fps={FPS},select='{select}'", "-fps_mode",
                            "passthrough"], size))
-    check(len(decoded) == len(PICTURE_MS), f"{name}: decoded {len(decoded)} pictures")
+    check(len(decoded) == len(picture_ms), f"{name}: decoded {len(decoded)} pictures")
     shown_matrix = v.get("color_space") if v.get("color_space") in MATRICES else "bt709"
-    for t, planes in zip(PICTURE_MS, decoded):
-        shot = os.path.join(work, f"shot{t}.png")
+    for t, planes in zip(picture_ms, decoded):
+        shot = os.path.join(work, f"shot{'_'.join(run_args)}_{t}.png")
         if not os.path.exists(shot):
-            run(RECORD, "--dir", DATA, "--until-ms", str(t), "--screenshot", shot)
+            run(RECORD, "--dir", DATA, *run_args, "--until-ms", str(t), "--screenshot", shot)
         p = psnr(to_rgb(*planes, shown_matrix),
                  colour_resolution(reference(shot, size), shown_matrix))
         print(f"{name}: picture at {t} ms: PSNR {p:.1f} dB")
@@ -246,6 +257,25 @@ def test_bad_options(work):
           f"unwritable video: exit {p.returncode}, {p.stderr!r}")
 
 
+def test_libraries_loaded_for_a_video_only(work):
+    """Without --video nothing of FFmpeg is loaded; with it, the video module
+    brings FFmpeg's libraries and libx264 (as the dynamic loader tells)."""
+    libraries = ("quavex-video", "libavcodec", "libavformat", "libx264")
+
+    def loaded(*args):
+        p = subprocess.run([RECORD, "--dir", DATA, "--keys", "1", *args], capture_output=True,
+                           text=True, env={**os.environ, "LD_DEBUG": "libs"}, cwd=work)
+        check(p.returncode == 0, f"LD_DEBUG run {args}: exit {p.returncode}")
+        inits = [line for line in p.stderr.splitlines() if "calling init:" in line]
+        return {name for name in libraries if any(name in line for line in inits)}
+
+    without = loaded("--state", os.path.join(work, "loaded.json"), "--wav",
+                     os.path.join(work, "loaded.wav"))
+    check(not without, f"without --video, loaded {sorted(without)}")
+    video = loaded("--video", os.path.join(work, "loaded.mp4"))
+    check(video == set(libraries), f"with --video, loaded only {sorted(video)}")
+
+
 def test_progress_line(work):
     """A run of more than a second shows one updating line on a terminal and
     takes it away before the summary; with no terminal there is none."""
@@ -281,6 +311,7 @@ def test_progress_line(work):
 
 
 with tempfile.TemporaryDirectory() as work:
+    test_libraries_loaded_for_a_video_only(work)
     test_progress_line(work)
     test_bad_options(work)
     for case in CASES:

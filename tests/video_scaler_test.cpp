@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -14,6 +15,7 @@ namespace qx {
 namespace {
 
 constexpr int kW = 640, kH = 350;
+constexpr int kBlock = 16;  // an H.264 macroblock
 
 struct Picture {
   explicit Picture(VideoSize s)
@@ -62,6 +64,7 @@ TEST(VideoScaler, RedrawingWhatChangedGivesTheFreshPicture) {
       // The planes keep the last picture but move, as an encoder's buffer may.
       Picture moved = running;
       kept.scale(screen.data(), palette, moved.planes());
+      const Picture before = running;
       running = moved;
       VideoScaler fresh(size, MatrixForHeight(size.height));
       Picture expected(size);
@@ -69,6 +72,37 @@ TEST(VideoScaler, RedrawingWhatChangedGivesTheFreshPicture) {
       ASSERT_EQ(running.y, expected.y) << "step " << i;
       ASSERT_EQ(running.cb, expected.cb) << "step " << i;
       ASSERT_EQ(running.cr, expected.cr) << "step " << i;
+
+      // An encoder skips the blocks said to be unchanged: every block whose
+      // luma or chroma moved must be among the changed ones.
+      const int columns = (size.width + kBlock - 1) / kBlock;
+      const int rows = (size.height + kBlock - 1) / kBlock;
+      std::vector<uint8_t> map(size_t(columns * rows), 0);
+      kept.mark_changed_blocks(map.data(), kBlock);
+      int marked = 0;
+      for (int by = 0; by < rows; ++by)
+        for (int bx = 0; bx < columns; ++bx) {
+          const uint8_t said = map[size_t(by * columns + bx)];
+          ASSERT_LE(said, 1);
+          marked += said;
+          if (said) continue;
+          for (int y = by * kBlock; y < std::min(size.height, (by + 1) * kBlock); ++y)
+            for (int x = bx * kBlock; x < std::min(size.width, (bx + 1) * kBlock); ++x) {
+              const size_t c = size_t(y / 2) * size_t(size.width / 2) + size_t(x / 2);
+              ASSERT_TRUE(running.luma(x, y) == before.luma(x, y) &&
+                          running.cb[c] == before.cb[c] && running.cr[c] == before.cr[c])
+                  << "step " << i << ": block " << bx << "," << by << " changed unmarked";
+            }
+        }
+      // And only about what changed is marked: nothing for a repeat, one
+      // block or two for a pixel, a band of blocks for a cursor.
+      if (i == 9) {
+        EXPECT_EQ(marked, 0);
+      } else if (i == 2) {
+        EXPECT_LE(marked, 2);
+      } else if (i == 0) {
+        EXPECT_LT(marked, columns * rows / 20);
+      }
     }
   }
 }

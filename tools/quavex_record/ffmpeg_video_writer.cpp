@@ -14,38 +14,41 @@ extern "C" {
 #include <cstring>
 
 #include "platform/graphics_types.h"
+#include "tools/quavex_record/h264_stream.h"
 
 namespace qx {
 namespace {
 
 // What each container carries, and settings that keep a whole round (about
 // 1 200 changed pictures in 73 s) to a few CPU seconds while text and
-// one-pixel lines stay sharp. x264 costs about 1.5 ms a picture at
-// 1280 x 960 even when nothing moved, most of it in parts that no preset
-// turns off: "ultrafast" comes nearest, and a constant quantizer spares the
-// look-ahead that a constant rate factor needs (the deblocking filter that
-// "ultrafast" leaves out would only soften the pixels' edges). libvpx runs
-// in its real-time mode at its fastest speed, tuned for screen content,
-// without look-ahead, passing over blocks that did not change. One thread
-// each: the least CPU in all (more threads finish sooner but spend more).
-// The sound is mono: 128 kbit/s of AAC with the fast coder (the default one
-// costs three times as much), 96 kbit/s of Opus.
+// one-pixel lines stay sharp. H.264 goes through libx264 directly (see
+// h264_stream.h). libvpx runs in its real-time mode at its fastest speed,
+// tuned for screen content, without look-ahead, passing over blocks that did
+// not change. One thread each: the least CPU in all (more threads finish
+// sooner but spend more). The sound is mono. AAC takes the fast coder (the
+// default one costs three times as much) at a constant quality rather than
+// a bit rate: to hold a rate it encodes a frame again and again, which cost
+// twice as much for a worse sound (a round takes about 90 kbit/s at this
+// quality and comes within 45 dB of the WAV; 128 kbit/s at a constant rate
+// came within 34 dB). Opus takes 96 kbit/s.
 struct Recipe {
   const char* muxer;
   const char* video_codec;
   const char* video_options[6][2];
   const char* audio_codec;
   const char* audio_options[1][2];
-  int64_t audio_bit_rate;
+  int64_t audio_bit_rate;  // or
+  int audio_quality;       // the codec's own quality scale
 };
 
 constexpr Recipe kMp4{
     .muxer = "mp4",
-    .video_codec = "libx264",
-    .video_options = {{"preset", "ultrafast"}, {"qp", "20"}},
+    .video_codec = nullptr,  // libx264 itself
+    .video_options = {},
     .audio_codec = "aac",
     .audio_options = {{"aac_coder", "fast"}},
-    .audio_bit_rate = 128000,
+    .audio_bit_rate = 0,
+    .audio_quality = 4,
 };
 constexpr Recipe kWebM{
     .muxer = "webm",
@@ -59,6 +62,7 @@ constexpr Recipe kWebM{
     .audio_codec = "libopus",
     .audio_options = {},
     .audio_bit_rate = 96000,
+    .audio_quality = 0,
 };
 
 std::string AvError(int code) {
@@ -85,7 +89,10 @@ struct Encoding {
   bool start(AVCodecContext* codec, const char* name, const char* const (&options)[N][2],
              AVStream*& stream);
   bool send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
+  bool write(AVRational time_base, AVStream* stream);
   bool send_picture(int64_t duration);
+  bool end_pictures();
+  bool draw(const uint8_t* indices, const uint8_t* palette16);
   bool send_sound();
   int64_t duration_of(int64_t pts) const;
   bool close(double end_seconds);
@@ -93,11 +100,13 @@ struct Encoding {
 
   std::string error;
   AVFormatContext* format = nullptr;
-  AVCodecContext* video = nullptr;
+  AVCodecContext* video = nullptr;   // through libavcodec, or
+  std::unique_ptr<H264Stream> h264;  // through libx264
   AVCodecContext* audio = nullptr;
   AVStream* video_stream = nullptr;
   AVStream* audio_stream = nullptr;
-  AVFrame* picture = nullptr;  // shown from picture->pts on, not yet encoded
+  AVFrame* picture = nullptr;  // the picture for libavcodec's encoder
+  int64_t picture_pts = 0;     // the picture drawn is shown from here on, not yet encoded
   AVFrame* sound = nullptr;    // filling up to one frame of the audio codec
   AVPacket* packet = nullptr;
   std::unique_ptr<VideoScaler> scaler;
@@ -142,41 +151,62 @@ bool Encoding::open(const std::string& path, VideoContainer container, VideoSize
 }
 
 bool Encoding::open_video(const Recipe& recipe, VideoSize size, int fps) {
-  const AVCodec* codec = avcodec_find_encoder_by_name(recipe.video_codec);
-  if (!codec) return fail(std::string("FFmpeg has no ") + recipe.video_codec + " encoder");
-  video = avcodec_alloc_context3(codec);
-  if (!video) return fail("out of memory");
   const YuvMatrix matrix = MatrixForHeight(size.height);
-  video->width = size.width;
-  video->height = size.height;
-  video->pix_fmt = AV_PIX_FMT_YUV420P;
-  video->time_base = {1, fps};
-  video->framerate = {fps, 1};
-  video->sample_aspect_ratio = {1, 1};  // the 4:3 shape is in the pixels already
-  video->bit_rate = 0;                  // constant quality
-  video->thread_count = 1;
-  // The palette's colours are sRGB: BT.709 primaries and transfer.
-  video->color_primaries = AVCOL_PRI_BT709;
-  video->color_trc = AVCOL_TRC_BT709;
-  video->colorspace = matrix == YuvMatrix::Bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
-  video->color_range = AVCOL_RANGE_MPEG;
-  video->chroma_sample_location = AVCHROMA_LOC_CENTER;
-  if (!start(video, recipe.video_codec, recipe.video_options, video_stream)) return false;
-
-  picture = av_frame_alloc();
-  if (!picture) return fail("out of memory");
-  picture->format = AV_PIX_FMT_YUV420P;
-  picture->width = size.width;
-  picture->height = size.height;
-  if (av_frame_get_buffer(picture, 0) < 0) return fail("out of memory");
+  if (!recipe.video_codec) {
+    h264 = std::make_unique<H264Stream>();
+    video_stream = avformat_new_stream(format, nullptr);
+    if (!video_stream) return fail("out of memory");
+    video_stream->time_base = {1, fps};
+    std::string why;
+    if (!h264->open(size, fps, matrix, video_stream->codecpar, why)) return fail(why);
+  } else {
+    const AVCodec* codec = avcodec_find_encoder_by_name(recipe.video_codec);
+    if (!codec) return fail(std::string("FFmpeg has no ") + recipe.video_codec + " encoder");
+    video = avcodec_alloc_context3(codec);
+    if (!video) return fail("out of memory");
+    video->width = size.width;
+    video->height = size.height;
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->time_base = {1, fps};
+    video->framerate = {fps, 1};
+    video->sample_aspect_ratio = {1, 1};  // the 4:3 shape is in the pixels already
+    video->bit_rate = 0;                  // constant quality
+    video->thread_count = 1;
+    // The palette's colours are sRGB: BT.709 primaries and transfer.
+    video->color_primaries = AVCOL_PRI_BT709;
+    video->color_trc = AVCOL_TRC_BT709;
+    video->colorspace = matrix == YuvMatrix::Bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    video->color_range = AVCOL_RANGE_MPEG;
+    video->chroma_sample_location = AVCHROMA_LOC_CENTER;
+    if (!start(video, recipe.video_codec, recipe.video_options, video_stream)) return false;
+    picture = av_frame_alloc();
+    if (!picture) return fail("out of memory");
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = size.width;
+    picture->height = size.height;
+    if (av_frame_get_buffer(picture, 0) < 0) return fail("out of memory");
+  }
   scaler = std::make_unique<VideoScaler>(size, matrix);
   // Black (palette index 0 through black registers) until the first picture.
   const std::vector<uint8_t> black(size_t(kScreenWidth) * kScreenHeight, 0);
   const uint8_t registers[16] = {};
-  scaler->scale(black.data(), registers,
-                {{picture->data[0], picture->data[1], picture->data[2]},
-                 {picture->linesize[0], picture->linesize[1], picture->linesize[2]}});
-  picture->pts = 0;
+  picture_pts = 0;
+  return draw(black.data(), registers);
+}
+
+// Draws a picture over the one before, where it changed.
+bool Encoding::draw(const uint8_t* indices, const uint8_t* palette16) {
+  if (h264) {
+    scaler->scale(indices, palette16, h264->planes());
+    scaler->mark_changed_blocks(h264->changed_blocks(), H264Stream::kBlock);
+    return true;
+  }
+  // The encoder may still hold the last picture: then this copies it first.
+  const int r = av_frame_make_writable(picture);
+  if (r < 0) return fail("out of memory", r);
+  AVFrame& p = *picture;
+  scaler->scale(indices, palette16,
+                {{p.data[0], p.data[1], p.data[2]}, {p.linesize[0], p.linesize[1], p.linesize[2]}});
   return true;
 }
 
@@ -219,6 +249,10 @@ bool Encoding::open_audio(const Recipe& recipe, int sample_rate) {
   audio->sample_rate = sample_rate;
   av_channel_layout_default(&audio->ch_layout, 1);
   audio->bit_rate = recipe.audio_bit_rate;
+  if (recipe.audio_quality > 0) {
+    audio->flags |= AV_CODEC_FLAG_QSCALE;
+    audio->global_quality = recipe.audio_quality * FF_QP2LAMBDA;
+  }
   audio->time_base = {1, sample_rate};
   audio->thread_count = 1;
   if (!start(audio, recipe.audio_codec, recipe.audio_options, audio_stream)) return false;
@@ -256,19 +290,45 @@ bool Encoding::send(AVCodecContext* codec, AVStream* stream, const AVFrame* fram
     r = avcodec_receive_packet(codec, packet);
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
     if (r < 0) return fail("cannot encode", r);
-    if (codec == video) packet->duration = duration_of(packet->pts);
     if (codec == audio) packet->pts += audio_delay, packet->dts += audio_delay;
-    av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-    packet->stream_index = stream->index;
-    r = av_interleaved_write_frame(format, packet);
-    if (r < 0) return fail("cannot write", r);
+    if (!write(codec->time_base, stream)) return false;
   }
 }
 
+// Writes the packet, its times in `time_base`; a picture's packet gets the
+// time its picture is shown.
+bool Encoding::write(AVRational time_base, AVStream* stream) {
+  if (stream == video_stream) packet->duration = duration_of(packet->pts);
+  av_packet_rescale_ts(packet, time_base, stream->time_base);
+  packet->stream_index = stream->index;
+  const int r = av_interleaved_write_frame(format, packet);
+  return r < 0 ? fail("cannot write", r) : true;
+}
+
+// Encodes the picture drawn, shown for `duration` display frames.
 bool Encoding::send_picture(int64_t duration) {
-  shown[next_shown] = {picture->pts, duration};
+  shown[next_shown] = {picture_pts, duration};
   next_shown = (next_shown + 1) % kShown;
-  return send(video, video_stream, picture);
+  if (!h264) {
+    picture->pts = picture_pts;
+    return send(video, video_stream, picture);
+  }
+  std::string why;
+  const int got = h264->encode(picture_pts, packet, why);
+  if (got < 0) return fail(why);
+  return got == 0 || write({1, frames_per_second}, video_stream);
+}
+
+// Takes out the pictures the encoder still holds.
+bool Encoding::end_pictures() {
+  if (!h264) return send(video, video_stream, nullptr);
+  while (h264->delayed() > 0) {
+    std::string why;
+    const int got = h264->encode(-1, packet, why);
+    if (got < 0) return fail(why);
+    if (got > 0 && !write({1, frames_per_second}, video_stream)) return false;
+  }
+  return true;
 }
 
 bool Encoding::send_sound() {
@@ -293,9 +353,9 @@ bool Encoding::close(double end_seconds) {
   if (ok()) {
     // The last picture stays until the end of the recording.
     const int64_t end =
-        std::max(picture->pts + 1, int64_t(std::llround(end_seconds * frames_per_second)));
-    if (send_picture(end - picture->pts) && send(video, video_stream, nullptr) &&
-        (sound_fill == 0 || send_sound()) && send(audio, audio_stream, nullptr)) {
+        std::max(picture_pts + 1, int64_t(std::llround(end_seconds * frames_per_second)));
+    if (send_picture(end - picture_pts) && end_pictures() && (sound_fill == 0 || send_sound()) &&
+        send(audio, audio_stream, nullptr)) {
       const int r = av_write_trailer(format);
       if (r < 0) fail("cannot finish it", r);
     }
@@ -313,6 +373,7 @@ void Encoding::release() {
   av_frame_free(&sound);
   av_packet_free(&packet);
   avcodec_free_context(&video);
+  h264.reset();
   avcodec_free_context(&audio);
   if (format) {
     if (format->pb) avio_closep(&format->pb);
@@ -346,20 +407,11 @@ void FfmpegVideoWriter::add_frame(const uint8_t* indices, const uint8_t* palette
   Encoding& s = s_;
   if (!s.ok()) return;
   const int64_t pts = int64_t(frame);
-  if (pts > s.picture->pts) {
-    if (!s.send_picture(pts - s.picture->pts)) return;
-    s.picture->pts = pts;
+  if (pts > s.picture_pts) {
+    if (!s.send_picture(pts - s.picture_pts)) return;
+    s.picture_pts = pts;
   }
-  // The encoder may still hold the last picture: then this copies it first.
-  const int r = av_frame_make_writable(s.picture);
-  if (r < 0) {
-    s.fail("out of memory", r);
-    return;
-  }
-  AVFrame& p = *s.picture;
-  s.scaler->scale(
-      indices, palette16,
-      {{p.data[0], p.data[1], p.data[2]}, {p.linesize[0], p.linesize[1], p.linesize[2]}});
+  s.draw(indices, palette16);
 }
 
 void FfmpegVideoWriter::add_audio(const int16_t* samples, size_t count) {

@@ -8,6 +8,7 @@
 // two enlarged pixels mix their colours.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -40,9 +41,15 @@ class VideoScaler {
 
   // Writes the picture of 640 x 350 palette indices shown through 16 EGA
   // palette registers. `out` must hold what the previous call wrote (its
-  // memory may have moved): only the rows that changed since are redrawn.
-  // The first call writes the whole frame.
+  // memory may have moved): only the parts of rows that changed since are
+  // redrawn. The first call writes the whole frame.
   void scale(const uint8_t* indices, const uint8_t* palette16, const Planes& out);
+
+  // Sets to 1 each square block of `block` x `block` pixels that the last
+  // call may have changed, leaving the others as they are, in a map of
+  // (width + block - 1) / block blocks in each of (height + block - 1) /
+  // block rows. An encoder need not look at the blocks not marked.
+  void mark_changed_blocks(uint8_t* map, int block) const;
 
   // The 4:3 picture area within the frame (even corner and sides).
   int area_x() const { return area_x_; }
@@ -58,22 +65,43 @@ class VideoScaler {
     int16_t second;
     int16_t weight;
   };
+  // A range of columns, empty when from > to.
+  struct Span {
+    int16_t from = 1;
+    int16_t to = 0;
+    bool empty() const { return from > to; }
+    void add(Span other) {
+      if (other.empty()) return;
+      if (empty()) {
+        *this = other;
+      } else {
+        from = std::min(from, other.from), to = std::max(to, other.to);
+      }
+    }
+  };
   static std::vector<Tap> SharpBilinearTaps(int source, int target);
   // Takes the new palette; returns the indices whose colour changed, as bits.
   uint16_t set_palette(const uint8_t* palette16);
-  void scale_source_row(int y, const uint8_t* row);
+  // Scales the source columns in `changed` of a row across; returns the
+  // output columns that took new values (an even start and an odd end).
+  Span scale_source_row(int y, const uint8_t* row, Span changed);
   void fill_borders(const Planes& out) const;
 
   VideoSize size_;
   YuvMatrix matrix_;
   int area_x_ = 0, area_y_ = 0, area_w_ = 0, area_h_ = 0;
   std::vector<Tap> columns_, rows_;
+  // The output columns that show each source column: from the first to the
+  // last that take it as one of their two.
+  std::vector<Span> shown_in_;
   // Y', Cb and Cr of each palette index, in 1/16 of a code value.
   int32_t luma_[16] = {}, cb_[16] = {}, cr_[16] = {};
   bool first_ = true;
   uint8_t palette_[16] = {};
   std::vector<uint8_t> previous_;      // the indices of the last call
-  std::vector<uint8_t> row_changed_;   // per source row, this call
+  std::vector<Span> row_changed_;      // per source row, output columns new this call
+  std::vector<Span> line_changed_;     // per output row of the area, the same
+  bool all_changed_ = true;            // the last call wrote the whole frame
   std::vector<uint16_t> row_indices_;  // per source row, the indices in it as bits
   // Each source row scaled across: luma in 1/16 per output column, chroma
   // as the sum of the two columns of each 2 x 2 block, in 1/16.
