@@ -278,8 +278,9 @@ def test_libraries_loaded_for_a_video_only(work):
 
 def test_progress_line(work):
     """A run of more than a second shows one updating line on a terminal and
-    takes it away before the summary; with no terminal there is none."""
-    args = [RECORD, "--dir", DATA, "--until-ms", "60000", "--video",
+    takes it away before the summary; with no terminal there is none. The
+    video makes the run long enough: some 120 / 33 s."""
+    args = [RECORD, "--dir", DATA, "--until-ms", "120000", "--video",
             os.path.join(work, "long.mp4")]
     plain = subprocess.run(args, capture_output=True, text=True)
     check(plain.returncode == 0 and plain.stderr == "" and
@@ -307,7 +308,8 @@ def test_progress_line(work):
           all(u.startswith(b"quavex-record: ") and u.endswith(b"\033[K") for u in pieces[1:-1]),
           f"terminal: progress {shown[:200]!r}")
     check(pieces[-1] == b"\033[K", f"terminal: the line stays: {shown[-80:]!r}")
-    check(b" of 60.0 s virtual, 0 rounds\033" in shown, f"terminal: limits in {shown[:200]!r}")
+    check(b" of 120.0 s virtual, 0 rounds\033" in shown and
+          b" of 120.0 s virtual, 1 round\033" in shown, f"terminal: limits in {shown[-200:]!r}")
 
 
 with tempfile.TemporaryDirectory() as work:
