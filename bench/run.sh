@@ -75,8 +75,11 @@ for ext in mp4 webm; do
 done
 
 # ---- 2. the window under Xvfb ---------------------------------------------
+# A free display number at random, so that runs beside other Xvfb users do
+# not race for the same one.
 display=
-for n in $(seq 90 140); do
+for _ in $(seq 50); do
+  n=$((RANDOM % 400 + 100))
   if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=:$n; break; fi
 done
 if [[ -z "$display" ]] || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then

@@ -19,6 +19,7 @@
 #include "platform/machine.h"
 #include "platform/machine_events.h"
 #include "shell/program.h"
+#include "tests/support/command.h"
 #include "tests/support/program_rig.h"
 #include "tests/support/temp_dir.h"
 
@@ -146,19 +147,25 @@ TEST_F(SdlHostTest, TitledWindowShowsThePictureAtFourToThreeLetterboxed) {
   }
 }
 
-// How much of one source column (or row) a window line shows: the sum of
-// its white, in window pixels, over the span around where it should be.
-double Coverage(SDL_Surface* surface, bool across, int line, double start, double size) {
-  double sum = 0;
+// How one source column (or row) is shown along a window line, over the
+// span around where it should be: the sum of its white, in window pixels,
+// and how many window pixels are neither white nor black.
+struct Shown {
+  double coverage = 0;
+  int mixed = 0;
+};
+Shown ShownAt(SDL_Surface* surface, bool across, int line, double start, double size) {
+  Shown shown;
   const int end = int(std::ceil(start + size));
   for (int i = std::max(0, int(start) - 1); i <= end; ++i) {
     const int x = across ? i : line, y = across ? line : i;
     const auto* row = static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch;
     uint8_t r, g, b;
     SDL_GetRGB(reinterpret_cast<const uint32_t*>(row)[x], surface->format, &r, &g, &b);
-    sum += g / 255.0;
+    shown.coverage += g / 255.0;
+    if (g != 0 && g != 255) ++shown.mixed;
   }
-  return sum;
+  return shown;
 }
 
 TEST_F(SdlHostTest, EverySourceColumnAndRowIsShownAsWideAndAsHighAsTheOthers) {
@@ -196,14 +203,18 @@ TEST_F(SdlHostTest, EverySourceColumnAndRowIsShownAsWideAndAsHighAsTheOthers) {
       const int line = across ? c.y0 + c.ph / 2 : c.x0 + c.pw / 2;
       const int stripes = across ? 640 : 350;
       double least = 1e9, most = 0;
+      int most_mixed = 0;
       for (int k = 0; k + 1 < stripes; k += 3) {
-        const double coverage =
-            Coverage(surface, across, line, (across ? c.x0 : c.y0) + k * size, size);
-        least = std::min(least, coverage);
-        most = std::max(most, coverage);
+        const Shown shown = ShownAt(surface, across, line, (across ? c.x0 : c.y0) + k * size, size);
+        least = std::min(least, shown.coverage);
+        most = std::max(most, shown.coverage);
+        most_mixed = std::max(most_mixed, shown.mixed);
       }
       EXPECT_NEAR(least, size, 0.02) << (across ? "columns" : "rows");
       EXPECT_NEAR(most, size, 0.02) << (across ? "columns" : "rows");
+      // Sharp, not blurred: only the window pixel on each of its two borders
+      // mixes, and none where the scale is whole.
+      EXPECT_LE(most_mixed, size == std::floor(size) ? 0 : 2) << (across ? "columns" : "rows");
     }
   }
 }
@@ -253,6 +264,40 @@ std::vector<int16_t> HeadlessSound(int64_t until_ms) {
   return sound;
 }
 
+// Whether `stream`, as a sound device got it from its very first sample,
+// is silence, no less of it than the cushion (more only if the device ran
+// before the program's first sample came), and then `recording` sample for
+// sample for a second: the start click whole and once.
+::testing::AssertionResult PlaysTheRecordingAfterTheCushion(const std::vector<int16_t>& stream,
+                                                            const std::vector<int16_t>& recording) {
+  const size_t cushion = AudioPacer().cushion_samples();
+  size_t lag = 0;
+  while (lag < stream.size() && stream[lag] == 0) ++lag;
+  size_t lead = 0;  // the recording begins in silence too
+  while (lead < recording.size() && recording[lead] == 0) ++lead;
+  if (lag < cushion + lead)
+    return ::testing::AssertionFailure()
+           << "the stream's sound starts " << lag << " samples in, before the cushion's end";
+  lag -= lead;
+  const size_t second = size_t(Machine::kAudioRate);
+  if (stream.size() < lag + second || recording.size() < second)
+    return ::testing::AssertionFailure()
+           << "less than a second of sound: the stream holds " << stream.size()
+           << " samples, the recording " << recording.size();
+  for (size_t i = 0; i < second; ++i)
+    if (stream[lag + i] != recording[i])
+      return ::testing::AssertionFailure()
+             << "sample " << i << " of the recording is " << recording[i] << ", the stream has "
+             << stream[lag + i];
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes, size_t from = 0) {
+  std::vector<int16_t> samples(bytes.size() > from ? (bytes.size() - from) / 2 : 0);
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data() + from, samples.size() * 2);
+  return samples;
+}
+
 // The window's sound as a sound device gets it (SDL's disk writer, which
 // also takes its samples some 5 % fast), from its very first sample: the
 // cushion of silence, then the recording.
@@ -268,24 +313,45 @@ TEST(SdlHostSound, TheStreamIsTheRecordingAfterTheCushionFromItsFirstSample) {
     RunDemo(host, kRunMs);
     host.close();
   }
-  const std::vector<uint8_t> bytes = test::ReadBytes(dir / "stream.raw");
-  std::vector<int16_t> stream(bytes.size() / 2);
-  std::memcpy(stream.data(), bytes.data(), stream.size() * 2);
-  const std::vector<int16_t> recording = HeadlessSound(kRunMs);
+  EXPECT_TRUE(PlaysTheRecordingAfterTheCushion(Samples(test::ReadBytes(dir / "stream.raw")),
+                                               HeadlessSound(kRunMs)));
+}
 
-  // Silence first, no less of it than the cushion (more only if the device
-  // ran before the program's first sample came), then the recording, sample
-  // for sample: the click whole and once.
-  const size_t cushion = AudioPacer().cushion_samples();
-  size_t lag = 0;
-  while (lag < stream.size() && stream[lag] == 0) ++lag;
-  size_t lead = 0;  // the recording begins in silence too
-  while (lead < recording.size() && recording[lead] == 0) ++lead;
-  ASSERT_GE(lag, cushion + lead);
-  lag -= lead;
-  ASSERT_GE(stream.size(), lag + size_t(Machine::kAudioRate));
-  for (size_t i = 0; i < size_t(Machine::kAudioRate); ++i)
-    ASSERT_EQ(stream[lag + i], recording[i]) << "sample " << i << " of the recording";
+// The window program itself, as a user starts it (only the dummy video
+// driver asked for by name, so that no display is needed) and as the end of
+// a session stops it (SIGTERM, which ends it as closing the window does),
+// with the sound model chosen by QUAVEX_SPEAKER: its sound device gets the
+// recorder's WAV of the same model.
+TEST(WindowProgramSound, TheDeviceGetsTheRecordersWavOfTheSpeakerModelChosen) {
+  struct Case {
+    const char* name;
+    const char* environment;  // for the window program
+    const char* option;       // for the recorder
+  };
+  const Case cases[] = {
+      {"QUAVEX_SPEAKER unset: the cone", "", ""},
+      {"QUAVEX_SPEAKER=flat", "QUAVEX_SPEAKER=flat ", "--speaker flat "},
+  };
+  const std::string bin = QX_BINARY_DIR;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const test::CommandRun window = test::RunCommand(
+        "cd " + bin +
+        "/share && env -u QUAVEX_SPEAKER SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk " +
+        "SDL_DISKAUDIOFILE=" + (dir / "stream.raw") + " " + c.environment +
+        "timeout --preserve-status -s TERM 2.5 " + bin + "/quavex");
+    EXPECT_EQ(window.status, 0) << window.err;
+    const test::CommandRun recorder =
+        test::RunCommand(bin + "/quavex-record --dir " + bin + "/share --until-ms 1500 " +
+                         c.option + "--wav " + (dir / "recording.wav"));
+    ASSERT_EQ(recorder.status, 0) << recorder.err;
+    const std::vector<uint8_t> wav = test::ReadBytes(dir / "recording.wav");
+    ASSERT_GE(wav.size(), 44u);
+    ASSERT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+    EXPECT_TRUE(PlaysTheRecordingAfterTheCushion(Samples(test::ReadBytes(dir / "stream.raw")),
+                                                 Samples(wav, 44)));
+  }
 }
 
 }  // namespace
