@@ -120,7 +120,9 @@ struct SdlHost::Impl {
       EgaToRgb(palette[i], rgb);
       colours[i] = SDL_MapRGB(surface->format, rgb[0], rgb[1], rgb[2]);
     }
-    const bool all = redraw || std::memcmp(palette, shown_palette, sizeof palette) != 0;
+    const bool palette_shows = palette_change_shows();
+    const bool all = redraw || palette_shows;
+    bool changed = palette_shows;  // the window shows something new
     if (redraw) {
       scaler.fit(surface->w, surface->h);
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -139,7 +141,10 @@ struct SdlHost::Impl {
       run_first = -1;
     };
     for (int row = 0; row < kHeight; ++row) {
-      if (!all && std::memcmp(indices + row * kWidth, shown + row * kWidth, kWidth) == 0) continue;
+      const bool row_changed =
+          std::memcmp(indices + row * kWidth, shown + row * kWidth, kWidth) != 0;
+      changed = changed || row_changed;
+      if (!all && !row_changed) continue;
       const int first = scaler.first_row_of(row), end = scaler.end_row_of(row);
       if (first >= end) continue;
       if (run_first >= 0 && first <= run_end) {
@@ -157,8 +162,22 @@ struct SdlHost::Impl {
       SDL_UpdateWindowSurfaceRects(window, rects, count);
     std::memcpy(shown, indices, sizeof shown);
     std::memcpy(shown_palette, palette, sizeof palette);
+    // Only a picture that looks new holds the next one back to the display's
+    // refresh: the graphics mode's black page, given just as the window is
+    // first drawn black, lets the first real picture through at once.
+    if (changed) last_render_ms = now_ms;
     picture_new = redraw = false;
-    last_render_ms = now_ms;
+  }
+  // Whether a palette register that the picture uses has changed (the
+  // others change nothing that is seen).
+  bool palette_change_shows() const {
+    if (std::memcmp(palette, shown_palette, sizeof palette) == 0) return false;
+    uint16_t registers = 0;
+    for (int i = 0; i < 16; ++i)
+      if (palette[i] != shown_palette[i]) registers = uint16_t(registers | 1u << i);
+    for (const uint8_t index : indices)
+      if (registers >> (index & 15) & 1) return true;
+    return false;
   }
   void handle(const SDL_Event& event, Machine& m) {
     switch (event.type) {
@@ -279,8 +298,10 @@ bool SdlHost::open(int) {
   SDL_DisplayMode mode;
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
     impl_->refresh_ms = 1000.0 / mode.refresh_rate;
-  impl_->render(WallMs());       // black, until the program shows something
-  impl_->last_render_ms = -1e9;  // which may be at once
+  // Black until the program shows something (which may be at once, and is
+  // then drawn in full).
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(impl_->window);
   impl_->audio.open(WallMs());
   return true;
 }

@@ -147,6 +147,34 @@ TEST_F(SdlHostTest, TitledWindowShowsThePictureAtFourToThreeLetterboxed) {
   }
 }
 
+// A palette register changed alone recolours what the picture shows in it,
+// as the help page's blinking line changes one register; a change of other
+// registers besides leaves it as it is.
+TEST_F(SdlHostTest, APaletteChangeAloneRecoloursThePicture) {
+  SDL_Window* window = TheWindow();
+  ASSERT_NE(window, nullptr);
+  SDL_SetWindowSize(window, 640, 480);
+  std::vector<uint8_t> picture(640 * 350, 0);
+  std::fill(picture.begin(), picture.begin() + 640 * 175, 3);  // the top half in colour 3
+  uint8_t palette[16] = {};
+  struct Step {
+    int reg;
+    uint8_t value;
+    bool white;  // what the top half then shows
+  };
+  const Step steps[] = {
+      {3, 0x00, false}, {3, 0x3F, true}, {9, 0x01, true}, {3, 0x00, false}, {12, 0x3F, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE("register " + std::to_string(step.reg) + " := " + std::to_string(step.value));
+    palette[step.reg] = step.value;
+    host.present(picture.data(), palette, 1);
+    SDL_Delay(40);  // one display refresh since the last picture
+    host.on_time(*machine);
+    EXPECT_EQ(WhiteAt(window, 320, 100), step.white);
+    EXPECT_FALSE(WhiteAt(window, 320, 400));  // colour 0 stays black
+  }
+}
+
 // How one source column (or row) is shown along a window line, over the
 // span around where it should be: the sum of its white, in window pixels,
 // and how many window pixels are neither white nor black.
