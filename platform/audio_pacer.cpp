@@ -105,4 +105,10 @@ double AudioPacer::wall_ms_for(double virtual_ms, double wall_now) {
 
 void AudioPacer::hurry(bool on) { hurrying_ = on; }
 
+void AudioPacer::started(double wall_ms) {
+  start_ms_ = anchor_ms_ = last_report_ms_ = last_progress_ms_ = wall_ms;
+  anchor_samples_ = double(taken_);
+  error_ = 0;
+}
+
 }  // namespace qx

@@ -21,7 +21,10 @@
 // Before graphics open there is nothing to watch, and the host may hurry:
 // the program does not wait then, and what it rendered meanwhile (the start
 // click, the calibration's silence) waits in the queue; the program's first
-// wait afterwards lasts until the lag is back to kLagMs. A device that runs
+// wait afterwards lasts until the lag is back to kLagMs. A host may hold its
+// device back while it hurries and start it at that first wait, so that a
+// start that takes long between its sounds (a slow machine, a sanitizer
+// build) never lets the device run dry in the middle of the click. A device that runs
 // dry (the program was held up) is found again at once, without rushing; one
 // that stops taking sound is left (has_device() turns false; queue nothing
 // more), and the clock goes on as without a device.
@@ -29,7 +32,8 @@
 // How a host uses it, on its one program thread (wall time in ms, any origin):
 //   1. start(wall, device): with a device, queue cushion_samples() zero
 //      samples before anything else and start it: the lag is laid down before
-//      the first sound.
+//      the first sound. Or start the device only once hurrying() is false
+//      and call started(wall) then (reporting nothing before it).
 //   2. consumed(wall, taken): whenever the host looks at its device, the total
 //      number of samples the device has taken so far (for an SDL queue:
 //      samples queued minus samples still queued; for an AudioWorklet fed from
@@ -87,6 +91,10 @@ class AudioPacer {
   }
   double wall_ms_for(double virtual_ms, double wall_now);
   void hurry(bool on);
+  bool hurrying() const { return hurrying_; }
+  // The device, held back until now, starts playing the stream from its
+  // beginning: its clock is anchored here.
+  void started(double wall_ms);
 
   // For hosts and tests: the clock's pace relative to the nominal rate.
   double pace() const { return slope_ / kSamplesPerMs; }

@@ -51,7 +51,10 @@ void SdlAudio::open(double wall_ms) {
     SDL_QueueAudio(device_, kSilence, uint32_t(piece * sizeof kSilence[0]));
   }
   queued_total_ = cushion;
-  SDL_PauseAudioDevice(device_, 0);
+  // Held back until the program first waits for the clock with something
+  // to watch (see report); until the host says so, there is nothing.
+  playing_ = false;
+  pacer_.hurry(true);
 }
 
 void SdlAudio::close() {
@@ -61,6 +64,16 @@ void SdlAudio::close() {
 
 void SdlAudio::report(double wall_ms) {
   if (!device_) return;
+  if (!playing_) {
+    // While the program hurries through its start, everything it renders
+    // waits in the queue; the device starts with all of it at the first
+    // wait, so no slow stretch of the start can make it run dry.
+    if (pacer_.hurrying()) return;
+    SDL_PauseAudioDevice(device_, 0);
+    playing_ = true;
+    pacer_.started(wall_ms);
+    return;
+  }
   const uint64_t waiting = SDL_GetQueuedAudioSize(device_) / sizeof(int16_t);
   pacer_.consumed(wall_ms, queued_total_ - waiting);
   if (pacer_.has_device()) return;

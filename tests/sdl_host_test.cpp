@@ -326,23 +326,62 @@ std::vector<int16_t> Samples(const std::vector<uint8_t>& bytes, size_t from = 0)
   return samples;
 }
 
+// The window host on a machine that is slow through its start (as a
+// sanitizer build is, or a busy one): once the start click has begun, the
+// program is held up for `hold_ms` before graphics open.
+class SlowStartHost : public Host {
+ public:
+  SlowStartHost(SdlHost& host, uint32_t hold_ms) : host_(host), hold_ms_(hold_ms) {}
+  void on_time(Machine& machine) override {
+    if (sounded_ && !held_ && !machine.in_graphics()) {
+      held_ = true;
+      SDL_Delay(hold_ms_);
+    }
+    host_.on_time(machine);
+  }
+  void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override {
+    host_.present(indices, palette16, frame);
+  }
+  void audio(const int16_t* samples, size_t count) override {
+    sounded_ = sounded_ || std::any_of(samples, samples + count, [](int16_t s) { return s != 0; });
+    host_.audio(samples, count);
+  }
+  bool wants_audio() const override { return host_.wants_audio(); }
+
+ private:
+  SdlHost& host_;
+  uint32_t hold_ms_;
+  bool sounded_ = false, held_ = false;
+};
+
 // The window's sound as a sound device gets it (SDL's disk writer, which
 // also takes its samples some 5 % fast), from its very first sample: the
-// cushion of silence, then the recording.
+// cushion of silence, then the recording, however long the start takes.
 TEST(SdlHostSound, TheStreamIsTheRecordingAfterTheCushionFromItsFirstSample) {
-  test::TempDir dir;
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", (dir / "stream.raw").c_str(), 1);
+  struct Case {
+    const char* name;
+    uint32_t hold_ms;
+  };
+  const Case cases[] = {{"a start as fast as this machine's", 0},
+                        {"a start held up after the click has begun", 150}};
   constexpr int64_t kRunMs = 1500;
-  {
-    SdlHost host;
-    ASSERT_TRUE(host.open(kDefaultPassRate));
-    RunDemo(host, kRunMs);
-    host.close();
+  const std::vector<int16_t> recording = HeadlessSound(kRunMs);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "stream.raw").c_str(), 1);
+    {
+      SdlHost window;
+      ASSERT_TRUE(window.open(kDefaultPassRate));
+      SlowStartHost host(window, c.hold_ms);
+      RunDemo(host, kRunMs);
+      window.close();
+    }
+    EXPECT_TRUE(
+        PlaysTheRecordingAfterTheCushion(Samples(test::ReadBytes(dir / "stream.raw")), recording));
   }
-  EXPECT_TRUE(PlaysTheRecordingAfterTheCushion(Samples(test::ReadBytes(dir / "stream.raw")),
-                                               HeadlessSound(kRunMs)));
 }
 
 // The window program itself, as a user starts it (only the dummy video
