@@ -272,5 +272,39 @@ TEST(Renderer, SameInputSameSamplesAndNoClipping) {
   }
 }
 
+TEST(Renderer, NoSpeakerInputWhateverCanClip) {
+  // The output is a sum of the input's levels (0 or 1) weighted by the
+  // renderer's response, which adds up to 0: the most any input can reach is
+  // the sum of the response's positive part, half the total swing of the
+  // response to one edge. Edges made by the port and by the mixer's slots.
+  for (Speaker speaker : {Speaker::cone, Speaker::flat}) {
+    for (const bool by_mixer : {false, true}) {
+      SCOPED_TRACE(SpeakerName(speaker));
+      SCOPED_TRACE(by_mixer ? "mixer" : "port");
+      ProgramRig h;
+      h.m().audio().set_speaker(speaker);
+      AudioCapture audio(h.host);
+      h.m().pause_ms(10);
+      if (by_mixer) {
+        // Five voices in phase, so slow that the speaker goes high 0.27 s
+        // into the call and stays so to its end, 0.13 s later.
+        h.q().sound.Tempo = 4056;
+        MixVoices(h.q(), 2, 2, 2, 2, 2, 6);
+      } else {
+        h.m().out_port61(0x02);
+        h.m().pause_ms(130);
+      }
+      // Up to just before the edge down (the filters look 1 ms ahead).
+      const size_t end = size_t(SecondsToSample(h.m().now_ms() / 1000 - 0.002));
+      h.m().audio().finish();
+      ASSERT_GT(audio.samples.size(), end);
+      double swing = 0;
+      for (size_t i = 1; i < end; ++i) swing += std::abs(audio.samples[i] - audio.samples[i - 1]);
+      EXPECT_GT(swing, 32768);  // the edge is there, and its ringing
+      EXPECT_LT(swing / 2, 30000) << "-0.8 dBFS";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qx

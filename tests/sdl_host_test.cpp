@@ -398,6 +398,7 @@ TEST(WindowProgramSound, TheDeviceGetsTheRecordersWavOfTheSpeakerModelChosen) {
   const Case cases[] = {
       {"QUAVEX_SPEAKER unset: the cone", "", ""},
       {"QUAVEX_SPEAKER=flat", "QUAVEX_SPEAKER=flat ", "--speaker flat "},
+      {"QUAVEX_SPEAKER=loud: not a model, so the cone", "QUAVEX_SPEAKER=loud ", ""},
   };
   const std::string bin = QX_BINARY_DIR;
   for (const Case& c : cases) {
