@@ -53,13 +53,14 @@ read -r wav_cpu peak_kb < <(headless 10 --wav "$work/round.wav" --state "$work/s
 read -r state_cpu _ < <(headless 20 --state "$work/state.json")
 mkdir -p "$work/frames"
 read -r frames_cpu _ < <(headless 2 --frames "$work/frames")
-frames_mb=$(du -sm "$work/frames" | cut -f1)
+# The files' bytes, not the disk blocks they take (1210 small files).
+frames_mb=$(cat "$work"/frames/*.png | wc -c | awk '{ printf "%.1f", $1 / 1e6 }')
 awk -v v="$virtual_s" -v w="$wav_cpu" -v s="$state_cpu" -v f="$frames_cpu" -v m="$peak_kb" \
   -v fm="$frames_mb" 'BEGIN {
   printf "headless round, %.1f s virtual (mean CPU of several runs; targets 1000 and 5000):\n", v
   printf "  --wav --state:  %.3f s CPU = %.0f virtual s per CPU s, peak %.1f MB\n", w, v / w, m / 1024
   printf "  --state only:   %.3f s CPU = %.0f virtual s per CPU s\n", s, v / s
-  printf "  --frames:       %.2f s CPU for the round'"'"'s pictures (%d MB of PNG)\n", f, fm }'
+  printf "  --frames:       %.2f s CPU for the round'"'"'s pictures (%s MB of PNG)\n", f, fm }'
 
 # ---- 1b. one whole round as a video (1280 x 960), each container ------------
 for ext in mp4 webm; do
