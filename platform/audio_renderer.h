@@ -19,7 +19,7 @@ class AudioRenderer {
  public:
   static constexpr int kSlotChunk = 4096;
 
-  explicit AudioRenderer(int pass_rate, Speaker speaker = Speaker::cone);
+  explicit AudioRenderer(int pass_rate, Speaker speaker = kDefaultSpeaker);
   ~AudioRenderer();  // where Design and State are complete
   AudioRenderer(const AudioRenderer&) = delete;
   AudioRenderer& operator=(const AudioRenderer&) = delete;

@@ -22,10 +22,10 @@ inline constexpr int kDefaultPassRate = 60200;
 
 struct MachineConfig {
   int pass_rate = kDefaultPassRate;
-  const char* data_dir = ".";       // where DOS file names are looked up
-  int arg_count = 0;                // command-line arguments of the program
-  int64_t stop_at_ms = -1;          // first wait reaching this time throws RecordingLimit
-  Speaker speaker = Speaker::cone;  // what the rendered sound goes through
+  const char* data_dir = ".";         // where DOS file names are looked up
+  int arg_count = 0;                  // command-line arguments of the program
+  int64_t stop_at_ms = -1;            // first wait reaching this time throws RecordingLimit
+  Speaker speaker = kDefaultSpeaker;  // what the rendered sound goes through
 };
 
 // A recorder limit was reached: the run stops cleanly, not a program end.

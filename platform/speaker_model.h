@@ -9,6 +9,8 @@
 namespace qx {
 
 enum class Speaker { cone, flat };
+// The sound model every host plays unless told otherwise.
+inline constexpr Speaker kDefaultSpeaker = Speaker::cone;
 
 // Reads "cone" or "flat"; false for anything else.
 bool ParseSpeaker(const char* text, Speaker& out);
@@ -76,7 +78,7 @@ class SpeakerModel {
   double response(double hz) const;
 
  private:
-  Speaker speaker_ = Speaker::cone;
+  Speaker speaker_ = kDefaultSpeaker;
   double rate_;
   double dc_pole_ = 0, dc_in_ = 0, dc_out_ = 0;
   double hp_b0_ = 0, hp_a1_ = 0, hp_a2_ = 0;  // b1 = -2 b0, b2 = b0

@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
   // the cue tones off.
   if (const char* speaker = std::getenv("QUAVEX_SPEAKER");
       speaker && !qx::ParseSpeaker(speaker, config.speaker))
-    std::fprintf(stderr, "quavex: QUAVEX_SPEAKER is cone or flat, not \"%s\"; using cone\n",
-                 speaker);
+    std::fprintf(stderr, "quavex: QUAVEX_SPEAKER is cone or flat, not \"%s\"; using %s\n", speaker,
+                 qx::SpeakerName(config.speaker));
   qx::SdlHost host;
   if (!host.open(config.pass_rate)) return 1;
   qx::ProgramEvents events;  // nobody listens

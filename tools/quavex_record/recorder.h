@@ -31,7 +31,7 @@ struct RecordOptions {
   std::vector<uint8_t> hold;
   bool cues_off = false;
   int pass_rate = kDefaultPassRate;
-  Speaker speaker = Speaker::cone;
+  Speaker speaker = kDefaultSpeaker;
   std::string state_file, screenshot_file, pages_prefix, wav_file, frames_dir, log_file;
   std::string video_file;  // .mp4 or .webm
   VideoSize video_size;
