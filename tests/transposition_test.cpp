@@ -90,10 +90,7 @@ TEST(TransposeScore, RepeatedStepsEmptyTheScoreFromTheEdgeInwards) {
   q.score.cell(5, 1, 7) = 54;
   q.score.cell(5, 2, 7) = 3;
   q.score.cell(5, kDurationRow, 7) = 4;
-  std::vector<uint8_t> keys;
-  for (int i = 0; i < 3; ++i) keys.insert(keys.end(), {2, 72});
-  keys.push_back(99);
-  r.play(keys);
+  r.play({2, 72, 2, 72, 2, 72, 99});  // three steps up
   TransposeScore(q);
   EXPECT_EQ(q.score.cell(5, 1, 7), 0) << "54 went past 56 on the third step";
   EXPECT_EQ(q.score.cell(5, 2, 7), 6);
