@@ -14,10 +14,11 @@ ctest_args=(--output-on-failure --no-tests=error -j"$jobs")
 stage() { echo; echo "==== $*"; }
 
 # The layering of the source folders (platform/ at the bottom, shell/ at the top),
-# and the licence line of every source.
-stage "include layering and licence lines"
+# the licence line of every source, and the code as .clang-format writes it.
+stage "include layering, licence lines and formatting"
 scripts/include_graph.sh
 scripts/spdx_check.sh
+scripts/format_check.sh
 
 # Tests on explicitly: run.sh leaves build/ configured without them.
 stage "normal build (g++)"

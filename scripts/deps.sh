@@ -36,6 +36,7 @@ qx_test_needs=(
   "pc:gtest libgtest-dev"
   "pc:fftw3 libfftw3-dev"
   "cmd:clang++ clang"
+  "cmd:clang-format clang-format"
   "file:/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-dev"
   "pc:x11 libx11-dev"
   "cmd:xvfb-run xvfb"

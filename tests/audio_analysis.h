@@ -106,9 +106,8 @@ struct AliasReport {
 // component) are where aliases would show.
 template <typename Response>
 AliasReport MeasureAliasFloor(const std::vector<uint8_t>& levels, uint64_t first_tick,
-                                     uint64_t ticks_per_second, const std::vector<int16_t>& audio,
-                                     double from_s, const Response& response,
-                                     double clean_db = -80) {
+                              uint64_t ticks_per_second, const std::vector<int16_t>& audio,
+                              double from_s, const Response& response, double clean_db = -80) {
   const uint64_t from_tick = uint64_t(std::llround(from_s * double(ticks_per_second)));
   std::vector<double> slots(ticks_per_second);
   for (size_t i = 0; i < slots.size(); ++i) slots[i] = levels.at(from_tick - first_tick + i);
