@@ -146,7 +146,6 @@ void Compare(const char* what, const Timeline& t) {
 
 Timeline AccordTimeline(int pass_rate, int repeats, uint16_t units) {
   qx::test::ProgramRig h(qx::test::RigStart::Fresh, {.pass_rate = pass_rate});
-  Sink sink(false);
   Timeline t;
   t.listen(h.m());
   h.m().pause_ms(10);

@@ -29,10 +29,6 @@ double NaturalFrequency(double elapsed_ms) {
   return f > kSlowPerMs ? f : kSlowPerMs;
 }
 
-double Clamp(double value, double low, double high) {
-  return value < low ? low : value > high ? high : value;
-}
-
 }  // namespace
 
 void AudioPacer::start(double wall_ms, bool device) {
@@ -79,15 +75,8 @@ void AudioPacer::consumed(double wall_ms, uint64_t samples_taken) {
   const double low = kSamplesPerMs * (1.0 - kMaxRateError);
   const double high = kSamplesPerMs * (1.0 + kMaxRateError);
   anchor_samples_ = predicted;
-  base_slope_ = Clamp(base_slope_ + natural * natural * error_ * dt, low, high);
-  slope_ = Clamp(base_slope_ + 2 * kDamping * natural * error_, low, high);
-}
-
-size_t AudioPacer::pass(const int16_t* in, size_t count, int16_t* out) {
-  if (!device_) return 0;
-  std::copy(in, in + count, out);
-  queued(count);
-  return count;
+  base_slope_ = std::clamp(base_slope_ + natural * natural * error_ * dt, low, high);
+  slope_ = std::clamp(base_slope_ + 2 * kDamping * natural * error_, low, high);
 }
 
 double AudioPacer::wall_ms_for(double virtual_ms, double wall_now) {

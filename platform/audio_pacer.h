@@ -38,10 +38,8 @@
 //      number of samples the device has taken so far (for an SDL queue:
 //      samples queued minus samples still queued; for an AudioWorklet fed from
 //      a ring buffer: the frame count it reports).
-//   3. pass(in, count, out): every block of rendered samples on its way to the
-//      device; queue what it writes to out. That is always the block itself
-//      (it returns count): the stream is never edited. A host that copies
-//      the block on its own way calls queued(count) instead.
+//   3. queued(count): every block of rendered samples the host has queued
+//      for the device, whole and unchanged: the stream is never edited.
 //   4. wall_ms_for(virtual_ms, wall_now): the wall time at which the virtual
 //      clock may stand at virtual_ms; sleep until then (a slice at a time,
 //      reporting consumption as above).
@@ -83,9 +81,7 @@ class AudioPacer {
   size_t cushion_samples() const { return size_t(kRate * kLagMs / 1000); }
 
   void consumed(double wall_ms, uint64_t samples_taken);
-  size_t pass(const int16_t* in, size_t count, int16_t* out);
-  // The same for a host that queues the block itself (the web page's ring
-  // buffer): the count only, the samples go on unchanged.
+  // Only while there is a device: one that was left takes nothing more.
   void queued(size_t count) {
     if (device_) passed_ += count;
   }

@@ -294,7 +294,6 @@ void AudioRenderer::State::feed_silence(uint64_t tick) {
     position = boundary;
   }
   feed_quiet_groups(int64_t((tick - position) / kSlots));
-  decimate();
   position = tick;
 }
 
@@ -416,25 +415,18 @@ void AudioRenderer::State::render() {
 
 AudioRenderer::AudioRenderer(int pass_rate, Speaker speaker)
     : design_(std::make_unique<Design>(pass_rate)),
-      live_(std::make_unique<State>(*design_, *this, speaker)),
-      scratch_(std::make_unique<State>(*design_, *this, speaker)) {
+      live_(std::make_unique<State>(*design_, *this, speaker)) {
   live_->restart(0);
 }
 
 AudioRenderer::~AudioRenderer() = default;
 
-void AudioRenderer::set_speaker(Speaker speaker) {
-  live_->speaker.set(speaker);
-  scratch_->speaker.set(speaker);
-}
-
-Speaker AudioRenderer::speaker() const { return live_->speaker.speaker(); }
+void AudioRenderer::set_speaker(Speaker speaker) { live_->speaker.set(speaker); }
 
 uint64_t AudioRenderer::position_ticks() const { return live_->position; }
 
 void AudioRenderer::emit(const int16_t* samples, int count) {
   if (output_) output_->audio(samples, size_t(count));
-  emitted_ += uint64_t(count);
 }
 
 bool AudioRenderer::listened() const { return output_ && output_->wants_audio(); }
@@ -477,8 +469,8 @@ void AudioRenderer::finish() {
   // taken to hold its last level there. That look-ahead is rendered on a
   // copy and not kept as input.
   const Design& d = *design_;
-  State& s = *scratch_;
-  s = *live_;
+  const std::unique_ptr<State> copy = std::make_unique<State>(*live_);
+  State& s = *copy;
   const uint64_t now = s.position;
   if (s.slots_end == now && s.last_slot) s.steps.step_to(d.sample_time(now), 1.0f);
   s.limit = d.samples_before(now);

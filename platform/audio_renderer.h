@@ -26,7 +26,6 @@ class AudioRenderer {
 
   // The sound model after the band-limiting; chosen before any sound.
   void set_speaker(Speaker speaker);
-  Speaker speaker() const;
 
   void set_output(Host* host) { output_ = host; }
   // Observers of the input as it is rendered (tests, tools): the raw slot
@@ -70,7 +69,6 @@ class AudioRenderer {
   void finish();
 
   uint64_t position_ticks() const;
-  uint64_t samples_emitted() const { return emitted_; }
 
  private:
   struct Design;
@@ -78,13 +76,11 @@ class AudioRenderer {
   void emit(const int16_t* samples, int count);
   std::unique_ptr<Design> design_;  // filters, set up once
   std::unique_ptr<State> live_;
-  std::unique_ptr<State> scratch_;  // the look-ahead of finish()
   Host* output_ = nullptr;
   SlotTap slot_tap_ = nullptr;
   void* slot_tap_context_ = nullptr;
   HoldTap hold_tap_ = nullptr;
   void* hold_tap_context_ = nullptr;
-  uint64_t emitted_ = 0;
   bool skipped_ = false;  // a stretch went unheard: start afresh when heard again
   int slot_count_ = 0;
   uint8_t slots_[kSlotChunk] = {};

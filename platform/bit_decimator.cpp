@@ -8,8 +8,7 @@
 namespace qx {
 
 BitDecimator::BitDecimator(int pass_rate, int output_rate, double pass_hz, double clean_hz,
-                           double attenuation_db)
-    : slot_rate_(double(kSlotsPerGroup) * pass_rate) {
+                           double attenuation_db) {
   q_ = pass_rate / output_rate;
   if (!decimating()) {
     centre_half_ticks_ = 1;  // a slot's level stands for the middle of its tick
@@ -19,8 +18,8 @@ BitDecimator::BitDecimator(int pass_rate, int output_rate, double pass_hz, doubl
   // the clean band and must be stopped; the rest folds above it and is
   // stopped by the next stage.
   const double rate = double(pass_rate) / q_;
-  const KaiserLowPass f =
-      DesignKaiserLowPass(pass_hz, rate - clean_hz, slot_rate_, attenuation_db, kSlotsPerGroup);
+  const KaiserLowPass f = DesignKaiserLowPass(
+      pass_hz, rate - clean_hz, double(kSlotsPerGroup) * pass_rate, attenuation_db, kSlotsPerGroup);
   const int groups = f.taps / kSlotsPerGroup;
   // Groups k = n - groups + 1 .. n (n = q m) cover the slots from
   // 5 (n - groups + 1) to 5 n + 4; their middle is the sample's time.
@@ -40,7 +39,5 @@ BitDecimator::BitDecimator(int pass_rate, int output_rate, double pass_hz, doubl
     }
   }
 }
-
-double BitDecimator::sample_rate() const { return slot_rate_ / ticks_per_sample(); }
 
 }  // namespace qx

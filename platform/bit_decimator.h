@@ -25,7 +25,6 @@ class BitDecimator {
   // Samples per group: 1 / q when decimating, 5 when not.
   bool decimating() const { return q_ > 0; }
   int groups_per_sample() const { return q_; }
-  double sample_rate() const;
   // Sample m stands for the time ticks_per_sample() * m + centre_half_ticks() / 2.
   int ticks_per_sample() const { return decimating() ? kSlotsPerGroup * q_ : 1; }
   int64_t centre_half_ticks() const { return centre_half_ticks_; }
@@ -47,7 +46,6 @@ class BitDecimator {
   int q_ = 0;
   int groups_ = 1;  // a multiple of four when decimating, the oldest ones 0
   int64_t centre_half_ticks_ = 1;
-  double slot_rate_ = 0;
   std::vector<float> tables_;  // groups_ x kCodes, newest group first
 };
 

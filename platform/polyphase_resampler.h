@@ -54,8 +54,6 @@ class PolyphaseResampler {
     return a + w * (b - a);
   }
 
-  bool exact_phases() const { return exact_; }
-
   // Eight independent sums added in one fixed order: the compiler may keep
   // them in vector registers, and every build gives the same samples.
   static float Dot(const float* x, const float* h, int n) {

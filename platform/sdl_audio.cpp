@@ -82,12 +82,10 @@ void SdlAudio::report(double wall_ms) {
 }
 
 void SdlAudio::give(const int16_t* samples, size_t count, double wall_ms) {
-  for (size_t done = 0; done < count && device_; done += kPiece) {
-    const size_t piece = std::min(count - done, kPiece);
-    const size_t kept = pacer_.pass(samples + done, piece, out_);
-    SDL_QueueAudio(device_, out_, uint32_t(kept * sizeof out_[0]));
-    queued_total_ += kept;
-  }
+  if (!device_) return;
+  SDL_QueueAudio(device_, samples, uint32_t(count * sizeof samples[0]));
+  queued_total_ += count;
+  pacer_.queued(count);
   report(wall_ms);
 }
 

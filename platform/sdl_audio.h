@@ -28,12 +28,10 @@ class SdlAudio {
   AudioPacer& pacer() { return pacer_; }
 
  private:
-  static constexpr size_t kPiece = 1024;  // samples passed on at a time
   SDL_AudioDeviceID device_ = 0;
   uint64_t queued_total_ = 0;  // samples given to SDL's queue so far
   bool playing_ = false;       // the device has been started
   AudioPacer pacer_;
-  int16_t out_[kPiece] = {};
 };
 
 }  // namespace qx

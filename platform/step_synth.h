@@ -39,7 +39,6 @@ class StepSynth {
     ++count_;
     level_ = level;
   }
-  bool full() const { return count_ >= kMaxSteps - 1; }
   float level() const { return level_; }
   // Nothing pending and nothing held: the signal is 0 from now on.
   bool quiet() const { return count_ == 0 && level_ == 0.0f; }

@@ -77,10 +77,11 @@ struct PacedLoop {
   // Rendered samples on their way to the device (none once it is left).
   void give(const int16_t* samples, size_t count) {
     rendered.insert(rendered.end(), samples, samples + count);
-    out.resize(count);
-    const size_t kept = pacer.pass(samples, count, out.data());
-    device.queue.insert(device.queue.end(), out.begin(), out.begin() + long(kept));
-    queued_total += kept;
+    if (pacer.has_device()) {
+      device.queue.insert(device.queue.end(), samples, samples + count);
+      queued_total += count;
+      pacer.queued(count);
+    }
     pacer.consumed(wall_ms, device.taken);
   }
   void wait(double virtual_ms, bool hurry) {
@@ -132,7 +133,6 @@ struct PacedLoop {
   double wall_ms = 0;
   uint64_t queued_total = 0;
   std::vector<int16_t> rendered;
-  std::vector<int16_t> out;
   double min_lag = 1e9, max_lag = -1e9;
   double worst_pace_error = 0;
   uint32_t seed = 1;
