@@ -136,7 +136,6 @@ uint8_t Machine::get_pixel(int x, int y) const {
 void Machine::set_palette_register(int reg, uint8_t value) {
   if (palette_[reg & 15] == (value & 63)) return;
   palette_[reg & 15] = value & 63;
-  palette_changed_ = true;
 }
 
 void Machine::set_line_compare(uint16_t line) {
@@ -160,12 +159,19 @@ void Machine::compose_frame(uint8_t* out) const {
     std::memset(out, 0, kFrame);
     return;
   }
-  // Lines 0..split from the visual page. At the split line the CRT controller
-  // restarts at address 0, so the lines below show page 0 from its first line.
+  Band bands[2];
+  shown_bands(bands);
+  for (const Band& b : bands)
+    std::memcpy(out + size_t(b.line) * kScreenWidth, pages_[b.page],
+                size_t(b.count) * kScreenWidth);
+}
+
+// Lines 0..split from the visual page. At the split line the CRT controller
+// restarts at address 0, so the lines below show page 0 from its first line.
+void Machine::shown_bands(Band out[2]) const {
   const int split = std::min<int>(split_line_, kLastVisibleLine);
-  const size_t upper = size_t(split + 1) * kScreenWidth;
-  std::memcpy(out, pages_[visual_page_], upper);
-  std::memcpy(out + upper, pages_[0], kFrame - upper);
+  out[0] = {visual_page_, 0, split + 1};
+  out[1] = {0, split + 1, kLastVisibleLine - split};
 }
 
 }  // namespace qx

@@ -92,7 +92,9 @@ void Machine::process_due() {
 }
 
 void Machine::present_due_frame() {
-  if (!view_changed_ && !palette_changed_ && dirty_first_[0] > dirty_last_[0] &&
+  const bool palette_differs =
+      !presented_any_ || std::memcmp(presented_palette_, palette_, sizeof palette_) != 0;
+  if (!view_changed_ && !palette_differs && dirty_first_[0] > dirty_last_[0] &&
       dirty_first_[1] > dirty_last_[1])
     return;
   // Frame n starts at frame_ticks(n); a boundary in (processed, now] shows
@@ -103,51 +105,42 @@ void Machine::present_due_frame() {
   // Only the rows shown that were drawn on are composed, and drawing that
   // leaves the picture as it was (a cursor put back in place) is no new
   // frame for the host.
-  bool changed = refresh_frame();
-  changed |= !presented_any_ || std::memcmp(presented_palette_, palette_, sizeof palette_) != 0;
-  view_changed_ = palette_changed_ = false;
+  const bool changed = refresh_frame() || palette_differs;
+  view_changed_ = false;
   dirty_first_[0] = dirty_first_[1] = 0;
   dirty_last_[0] = dirty_last_[1] = -1;
   if (!changed) return;
   std::memcpy(presented_palette_, palette_, sizeof palette_);
   presented_any_ = true;
-  last_presented_frame_ = before + 1;
-  host_.present(frame_, palette_, last_presented_frame_);
+  host_.present(frame_, palette_, before + 1);
 }
 
 // Brings the rows of the shown picture that may have changed up to date;
 // returns whether any did.
 bool Machine::refresh_frame() {
-  constexpr int kRows = kScreenHeight;
   if (!graphics_) {  // text mode shows colour 0
     if (std::all_of(frame_, frame_ + sizeof frame_, [](uint8_t p) { return p == 0; })) return false;
     std::memset(frame_, 0, sizeof frame_);
     return true;
   }
-  // Lines 0..split from the visual page. At the split line the CRT
-  // controller restarts at address 0, so the lines below show page 0 from
-  // its first line.
-  const int split = std::min<int>(split_line_, kRows - 1);
   bool changed = false;
-  // Frame lines from `line` on show `count` rows of `page` from its first.
-  auto refresh = [&](int page, int line, int count) {
-    int first = 0, last = count - 1;
+  Band bands[2];
+  shown_bands(bands);
+  for (const Band& b : bands) {
+    int first = 0, last = b.count - 1;
     if (!view_changed_) {
-      first = std::max(first, dirty_first_[page]);
-      last = std::min(last, dirty_last_[page]);
+      first = std::max(first, dirty_first_[b.page]);
+      last = std::min(last, dirty_last_[b.page]);
     }
-    if (first > last) return;
     // Row by row: a large copy between the pages often changes few rows.
     for (int row = first; row <= last; ++row) {
-      uint8_t* to = frame_ + size_t(line + row) * kScreenWidth;
-      const uint8_t* from = pages_[page] + size_t(row) * kScreenWidth;
+      uint8_t* to = frame_ + size_t(b.line + row) * kScreenWidth;
+      const uint8_t* from = pages_[b.page] + size_t(row) * kScreenWidth;
       if (std::memcmp(to, from, kScreenWidth) == 0) continue;
       std::memcpy(to, from, kScreenWidth);
       changed = true;
     }
-  };
-  refresh(visual_page_, 0, split + 1);
-  refresh(0, split + 1, kRows - 1 - split);
+  }
   return changed;
 }
 

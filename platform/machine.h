@@ -170,8 +170,6 @@ class Machine {
 
   // ---- process --------------------------------------------------------
   int arg_count() const { return config_.arg_count; }
-  MachineEvents& events() { return events_; }
-  Host& host() { return host_; }
   AudioRenderer& audio() { return audio_; }
 
   // Called by the host thread of control only: deliver what is due.
@@ -189,6 +187,12 @@ class Machine {
   void process_due();                 // timer ticks, frames, audio, host
   void present_due_frame();
   bool refresh_frame();
+  // The shown picture in graphics mode as two bands of frame lines, each
+  // showing rows of one page from its first.
+  struct Band {
+    int page, line, count;
+  };
+  void shown_bands(Band out[2]) const;
   void catch_up_audio();
   uint64_t timer_tick_time(uint64_t index) const;
   uint64_t next_event_tick() const;  // earliest tick at which process_due has work
@@ -218,7 +222,6 @@ class Machine {
 
   // display
   bool graphics_ = false;
-  uint64_t last_presented_frame_ = ~0ull;
   int active_page_ = 0;
   int visual_page_ = 0;
   uint8_t colour_ = 15;
@@ -228,11 +231,10 @@ class Machine {
   uint16_t split_line_ = kScreenHeight - 1;
   uint8_t pages_[2][kPagePixels] = {};
   // What changed since the last frame: the rows of each page drawn on (first
-  // > last when none), the palette, and what the monitor shows of the pages
-  // (mode, visual page, split line).
+  // > last when none), and what the monitor shows of the pages (mode, visual
+  // page, split line). The palette is compared with the one presented.
   int dirty_first_[2] = {0, 0};
   int dirty_last_[2] = {-1, -1};
-  bool palette_changed_ = false;
   bool view_changed_ = true;
   // The picture last handed to the host, updated where the shown rows changed.
   uint8_t frame_[kScreenWidth * kScreenHeight] = {};
