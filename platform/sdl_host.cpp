@@ -207,14 +207,14 @@ struct SdlHost::Impl {
     if (!alt_from_start) return;
     if (!alt_delivered) {
       alt_delivered = true;
-      m.key_event(PcScanCodeForUsb(uint16_t(SDL_SCANCODE_LALT)));
+      m.key_event(pc_scan::kAlt);
       return;
     }
     if (wall - last_alt_check_ms < kAltCheckMs) return;
     last_alt_check_ms = wall;
     if (AltHeld(window)) return;
     alt_from_start = false;
-    m.key_event(uint8_t(PcScanCodeForUsb(uint16_t(SDL_SCANCODE_LALT)) | Machine::kKeyReleaseBit));
+    m.key_event(uint8_t(pc_scan::kAlt | Machine::kKeyReleaseBit));
   }
   // Sleeps until the pacer lets the virtual clock stand where the machine
   // is. Between slices the window answers its window manager; it takes key
@@ -258,7 +258,7 @@ struct SdlHost::Impl {
 SdlHost::SdlHost() = default;
 SdlHost::~SdlHost() { close(); }
 
-bool SdlHost::open(int) {
+bool SdlHost::open() {
   if (impl_) return true;
   KeepFromStartingAMessageBus();
   // Drawn by the CPU into the window's own surface, never through OpenGL.

@@ -16,7 +16,7 @@ class SdlHost : public Host {
   ~SdlHost() override;
   // Opens the window and the audio device; false with a message when there
   // is no display. No audio device: silent, same timing, one notice.
-  bool open(int pass_rate);
+  bool open();
   void close();
 
   void on_time(Machine& machine) override;

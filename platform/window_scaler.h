@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Scales the 640 x 350 picture into a window at 4:3 (the shape of the monitor
 // the 350-line mode filled), letterboxed, with every source pixel of a row
-// as wide as every other and every row as high ("sharp bilinear": each
-// source pixel covers exactly its share of the window; only the one window
-// pixel that straddles the border of two source pixels mixes their colours,
-// in proportion). Nearest-neighbour scaling would make some columns one
+// as wide as every other and every row as high (area coverage: each source
+// pixel covers exactly its share of the window; only the one window pixel
+// that straddles the border of two source pixels mixes their colours, in
+// proportion). Nearest-neighbour scaling would make some columns one
 // window pixel wider than others wherever the factor is not whole, which
-// shows as uneven strokes in the letters.
+// shows as uneven strokes in the letters. The video's scaler blends
+// otherwise, on purpose (whole factor first, then the fraction bilinear):
+// each is held to its own reference, so the two are not one.
 //
 // Plain data in fixed arrays, no allocation; knows nothing of SDL.
 #pragma once
@@ -26,7 +28,6 @@ class WindowScaler {
   int x0() const { return x0_; }
   int y0() const { return y0_; }
   int width() const { return w_; }
-  int height() const { return h_; }
 
   // Window rows [first, end) that show something of source row `row`.
   int first_row_of(int row) const { return row_first_[row]; }

@@ -22,6 +22,11 @@ struct KeyReaderState {
   uint64_t script_starts = 0;       // times byte 0 was taken
 };
 
+// Whole rounds of the script taken so far.
+inline uint64_t RoundsCompleted(const KeyReaderState& r) {
+  return r.ScriptLength ? r.script_bytes_taken / r.ScriptLength : 0;
+}
+
 // A real key was pressed: the program ends with exit code 0.
 [[noreturn]] void UserStop(Quavex& q);
 

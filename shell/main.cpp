@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quavex: QUAVEX_SPEAKER is cone or flat, not \"%s\"; using %s\n", speaker,
                  qx::SpeakerName(config.speaker));
   qx::SdlHost host;
-  if (!host.open(config.pass_rate)) return 1;
+  if (!host.open()) return 1;
   qx::ProgramEvents events;  // nobody listens
   auto machine = std::make_unique<qx::Machine>(config, host, events);
   auto program = std::make_unique<qx::Program>(*machine, events);

@@ -40,7 +40,7 @@ class SdlHostTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_TRUE(host.open(kDefaultPassRate));
+    ASSERT_TRUE(host.open());
     machine = std::make_unique<Machine>(MachineConfig{}, host, sink);
     log.m = machine.get();
     machine->install_keyboard_hook(HookLog::Hook, &log);
@@ -374,7 +374,7 @@ TEST(SdlHostSound, TheStreamIsTheRecordingAfterTheCushionFromItsFirstSample) {
     setenv("SDL_DISKAUDIOFILE", (dir / "stream.raw").c_str(), 1);
     {
       SdlHost window;
-      ASSERT_TRUE(window.open(kDefaultPassRate));
+      ASSERT_TRUE(window.open());
       SlowStartHost host(window, c.hold_ms);
       RunDemo(host, kRunMs);
       window.close();

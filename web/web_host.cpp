@@ -10,7 +10,7 @@
 
 namespace qx {
 
-// The page's side (web/page/quavex.js, Module.qxPage) of what the host does.
+// The page's side (the host object of web/page/page.js, Module.qxPage) of what the host does.
 // clang-format off
 EM_JS(double, QxWallMs, (), { return performance.now(); });
 // Rows [first_row, end_row) of the picture as RGBA, shown at virtual time virtual_ms.

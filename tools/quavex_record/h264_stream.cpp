@@ -118,9 +118,9 @@ bool H264Stream::open(VideoSize size, int frames_per_second, YuvMatrix matrix,
     stride_[plane] = size.width >> shift;
     plane_[plane].assign(size_t(stride_[plane]) * size_t(size.height >> shift), 0);
   }
-  columns_ = (size.width + kBlock - 1) / kBlock;
-  rows_ = (size.height + kBlock - 1) / kBlock;
-  changed_.assign(size_t(columns_) * size_t(rows_), 1);
+  const int columns = (size.width + kBlock - 1) / kBlock;
+  const int rows = (size.height + kBlock - 1) / kBlock;
+  changed_.assign(size_t(columns) * size_t(rows), 1);
   for (std::vector<uint8_t>& info : info_) info.assign(changed_.size(), 0);
   return true;
 }

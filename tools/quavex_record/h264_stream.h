@@ -43,7 +43,6 @@ class H264Stream {
   // One byte a macroblock, row by row: set to 1 where the picture drawn may
   // differ from the last one encoded (each encode() clears it).
   uint8_t* changed_blocks() { return changed_.data(); }
-  int block_columns() const { return columns_; }
 
   // Encodes the picture shown from display frame `pts` (or, with pts < 0,
   // takes out a picture the encoder still holds). Returns 1 with a packet
@@ -57,7 +56,6 @@ class H264Stream {
   x264_t* encoder_ = nullptr;
   std::vector<uint8_t> plane_[3];
   int stride_[3] = {};
-  int columns_ = 0, rows_ = 0;
   std::vector<uint8_t> changed_;
   // What x264 is told of each picture, until it has encoded it: a few of
   // them in turn, more than the pictures it may hold back.

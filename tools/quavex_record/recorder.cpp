@@ -12,6 +12,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/machine.h"
+#include "shell/key_reader.h"
 #include "shell/program.h"
 #include "tools/quavex_record/png_writer.h"
 #include "tools/quavex_record/progress_line.h"
@@ -48,9 +49,7 @@ class RecorderHost : public HeadlessHost {
     HeadlessHost::on_time(machine);
     if (g_stop_signal != 0) machine.request_stop();
     if (!line_) return;
-    const uint64_t taken = keys_->script_bytes_taken;
-    line_->update(machine.now_ticks(), taken,
-                  keys_->ScriptLength ? taken / keys_->ScriptLength : 0);
+    line_->update(machine.now_ticks(), keys_->script_bytes_taken, RoundsCompleted(*keys_));
   }
 
  private:

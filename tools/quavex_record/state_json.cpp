@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The state object: what a test or a user wants to know of a run's end.
 #include "platform/machine.h"
+#include "shell/key_reader.h"
 #include "shell/program.h"
 #include "tools/quavex_record/recorder.h"
 #include "tools/quavex_record/recorder_sink.h"
@@ -14,8 +15,7 @@ nlohmann::json StateJson(Quavex& q) {
   s["virtual_ms"] = m.now_ms();
   s["script_bytes_taken"] = q.key_reader.script_bytes_taken;
   s["script_position"] = q.key_reader.ScriptPosition;
-  s["rounds_completed"] =
-      q.key_reader.ScriptLength ? q.key_reader.script_bytes_taken / q.key_reader.ScriptLength : 0;
+  s["rounds_completed"] = RoundsCompleted(q.key_reader);
   s["ended"] = q.ended ? json{{"exit_code", q.exit_code}, {"how", q.end_how ? q.end_how : ""}}
                        : json(nullptr);
   s["current_block"] = q.score.CurrentBlock;

@@ -34,7 +34,6 @@
     exitCode: null,
     audio: false,
     runs: 0,
-    sentSamples: 0,
     taken: 0,          // samples the speaker has played in this run
     starved: 0,        // render quanta the speaker found short while the program ran
     virtualMs: 0,      // the program's clock at the last picture
@@ -78,7 +77,6 @@
     },
     sendAudio(samples, at) {
       if (!speaker) return;
-      page.sentSamples += samples.length;
       speaker.port.postMessage({samples, at}, [samples.buffer]);
     },
     audioReport() {
