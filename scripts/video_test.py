@@ -29,6 +29,9 @@ FPS = 70
 # few blocks of the last, so that a block left out of an update would show.
 FROM_START = ([], 5200, (2000, 3000, 5000))
 EDITING = (["--hold", "56"], 10000, (3500, 6000, 9900))
+# A run that ends at the very display frame at which a picture is presented:
+# that picture is shown for no time, and the video ends with the recording.
+ENDING_AT_A_PICTURE = ([], 3000, (2000,))
 
 # Kr and Kb of the colour matrices a stream may be flagged with.
 MATRICES = {"bt709": (0.2126, 0.0722), "smpte170m": (0.299, 0.114)}
@@ -39,6 +42,7 @@ CASES = [
     ("webm", "640x480", (640, 480), "vp9", "opus", "smpte170m", EDITING),
     ("mp4", "1920x1080", (1920, 1080), "h264", "aac", "bt709", EDITING),  # 4:3 between bars
     ("mp4", None, (1280, 960), "h264", "aac", "bt709", EDITING),
+    ("mp4", "640x480", (640, 480), "h264", "aac", "smpte170m", ENDING_AT_A_PICTURE),
 ]
 
 failures = []
@@ -181,10 +185,14 @@ def test_case(work, ext, size_option, size, video_codec, audio_codec, matrix, re
           f"{name}: audio {a.get('sample_rate')} Hz, {a.get('channels')} channels")
 
     # Frame for frame: black from 0, then each presented picture at its own
-    # display frame, and the last one shown to the end of the recording.
+    # display frame, and the last one shown to the end of the recording (a
+    # picture presented as the recording ends is shown for no time).
     shown = frame_times(video)
     presented = presented_frames(frames)
-    expected = ([0] if presented[0] > 0 else []) + presented
+    end_frame = round(virtual_s * FPS)
+    expected = ([0] if presented[0] > 0 else []) + [p for p in presented if p < end_frame]
+    if recording is ENDING_AT_A_PICTURE:
+        check(presented[-1] == end_frame, f"{name}: no picture presented as the recording ends")
     check(len(shown) == len(expected) and
           all(abs(s - e) < 0.05 for s, e in zip(shown, expected)),
           f"{name}: {len(shown)} pictures at display frames {shown[:6]}..., "
