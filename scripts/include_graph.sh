@@ -3,15 +3,17 @@
 # Prints the include graph between the source folders (one line per folder:
 # the folders it includes, with how many include lines) and fails when the
 # layering is broken:
-#   platform/ includes no other folder (the emulated PC knows no program);
-#   core/ includes only platform/ (the bottom of the program);
-#   nothing but shell/, tools/, tests/, bench/ and web/ includes shell/ (the
-#   top; tools/ and web/ hold the recorder's and the web page's main).
+#   the program's folders are layers, each including only those below it:
+#   platform/ (the emulated PC, which knows no program), core/ (the bottom
+#   of the program), score/ (the model), sound/, screen/, editing/ (the
+#   commands), files/ (the file dialogs and help), shell/ (the top);
+#   nothing but shell/, tools/, tests/, bench/ and web/ includes shell/
+#   (tools/ and web/ hold the recorder's and the web page's main).
 # Usage: scripts/include_graph.sh [SOURCE_DIR]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
 
-folders=(platform core score screen sound files shell tools tests bench fuzz web)
+folders=(platform core score sound screen editing files shell tools tests bench fuzz web)
 edges=$(
   for from in "${folders[@]}"; do
     [[ -d $from ]] || continue
@@ -32,10 +34,18 @@ broken() {
   echo "include rule broken: $*" >&2
   failures=$((failures + 1))
 }
+layers=(platform core score sound screen editing files shell)
+layer() {
+  local i
+  for i in "${!layers[@]}"; do [[ ${layers[i]} == "$1" ]] && echo "$i" && return; done
+  echo -1
+}
 while read -r from to _; do
   [[ -n $from ]] || continue
-  [[ $from == platform ]] && broken "platform/ includes $to/"
-  [[ $from == core && $to != platform ]] && broken "core/ includes $to/"
+  below=$(layer "$from") above=$(layer "$to")
+  if ((below >= 0 && above >= below)); then
+    broken "$from/ includes $to/, which is not below it"
+  fi
   if [[ $to == shell && $from != tools && $from != tests && $from != bench && $from != web ]]; then
     broken "$from/ includes shell/"
   fi

@@ -6,16 +6,16 @@
 
 #include "core/keys.h"
 #include "core/program_end.h"
+#include "editing/editing.h"
+#include "editing/tempo_dialog.h"
+#include "editing/transposition.h"
 #include "files/menus.h"
-#include "score/editing.h"
-#include "score/transposition.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
 #include "screen/startup.h"
 #include "sound/pitch.h"
-#include "sound/tempo_dialog.h"
 
 namespace qx {
 namespace {

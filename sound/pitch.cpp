@@ -5,8 +5,6 @@
 
 #include "core/program.h"
 #include "score/score_model.h"
-#include "screen/panels.h"
-#include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/sound_state.h"
 
@@ -62,13 +60,6 @@ void PreviewAccord(Quavex& q) {
   MixVoices(q, increments[1], increments[2], increments[3], increments[4], increments[5],
             kPreviewUnits);
   q.sound.Tempo = kept;
-}
-
-void ChangeTransposition(Quavex& q, bool up) {
-  q.sound.Transposition = uint16_t(up ? q.sound.Transposition + 1 : q.sound.Transposition - 1);
-  PrepareWorkIncrementTable(q);
-  DrawPitchBox(q);
-  Cue(q, uint16_t(q.sound.Transposition * 16), 60);
 }
 
 }  // namespace qx

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Pitch tables, playback of Accords and the Transposition.
+// Pitch tables (the Transposition applied) and playback of Accords.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,5 @@ uint16_t PitchIncrement(const Quavex& q, int p);
 
 void PlayAccord(Quavex& q, int column);
 void PreviewAccord(Quavex& q);
-// One semitone up or down: the table anew, the PitchBox, the new pitch's cue.
-void ChangeTransposition(Quavex& q, bool up);
 
 }  // namespace qx

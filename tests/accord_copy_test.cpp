@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "score/accord_copy.h"
+#include "editing/accord_copy.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "score/editing.h"
+#include "editing/editing.h"
 #include "score/score_model.h"
 #include "screen/messages.h"
 #include "screen/score_view.h"

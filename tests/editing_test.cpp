@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "score/editing.h"
+#include "editing/editing.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <cstring>
 #include <functional>
 
-#include "score/accord_copy.h"
+#include "editing/accord_copy.h"
+#include "editing/transposition.h"
 #include "score/score_model.h"
-#include "score/transposition.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
 #include "shell/demo_script.h"

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "editing/tempo_dialog.h"
+#include "editing/transposition.h"
 #include "platform/font8x8.h"
 #include "platform/headless_host.h"
 #include "platform/machine.h"
@@ -16,7 +18,6 @@
 #include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"
-#include "sound/tempo_dialog.h"
 #include "tests/audio_analysis.h"
 #include "tests/support/program_rig.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "score/transposition.h"
+#include "editing/transposition.h"
 
 #include <gtest/gtest.h>
 

@@ -7,4 +7,6 @@ struct Quavex;
 void TransposeScore(Quavex& q);
 // One step over all 42 Blocks: up (true) or down.
 void TranspositionStep(Quavex& q, bool up);
+// One semitone up or down: the table anew, the PitchBox, the new pitch's cue.
+void ChangeTransposition(Quavex& q, bool up);
 }  // namespace qx

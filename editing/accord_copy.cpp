@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "score/accord_copy.h"
+#include "editing/accord_copy.h"
 
 #include "core/keys.h"
 #include "core/program.h"

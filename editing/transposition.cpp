@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "score/transposition.h"
+#include "editing/transposition.h"
 
 #include "core/keys.h"
 #include "core/program.h"
 #include "score/score_model.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
+#include "screen/panels.h"
 #include "screen/score_view.h"
+#include "sound/cues.h"
+#include "sound/pitch.h"
+#include "sound/sound_state.h"
 
 namespace qx {
 
@@ -43,6 +47,13 @@ void TranspositionStep(Quavex& q, bool up) {
   }
   RedrawAllAccords(q);
   ShowMessage(q, msg::kTransposition, 2, 1);
+}
+
+void ChangeTransposition(Quavex& q, bool up) {
+  q.sound.Transposition = uint16_t(up ? q.sound.Transposition + 1 : q.sound.Transposition - 1);
+  PrepareWorkIncrementTable(q);
+  DrawPitchBox(q);
+  Cue(q, uint16_t(q.sound.Transposition * 16), 60);
 }
 
 }  // namespace qx

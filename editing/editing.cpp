@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "score/editing.h"
+#include "editing/editing.h"
 
 #include "core/keys.h"
 #include "core/program.h"

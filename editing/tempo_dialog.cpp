@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The tempo dialog: arrows change the Tempo (the TempoBar) and the Transposition.
-#include "sound/tempo_dialog.h"
+#include "editing/tempo_dialog.h"
 
 #include "core/keys.h"
 #include "core/program.h"
+#include "editing/transposition.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
 #include "screen/panels.h"
 #include "sound/cues.h"
-#include "sound/pitch.h"
 #include "sound/sound_state.h"
 
 namespace qx {
