@@ -4,11 +4,11 @@
 # .clang-format would write it, and names the files.
 #   scripts/format_check.sh [SOURCE_DIR]
 set -euo pipefail
-cd "${1:-$(dirname "$0")/..}"
+scripts=$(cd "$(dirname "$0")" && pwd)
+cd "${1:-$scripts/..}"
 git rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
   { echo "format check: not a git checkout" >&2; exit 1; }
-mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' |
-  while read -r f; do [[ -f $f ]] && echo "$f"; done)
+mapfile -t files < <("$scripts/project_files.sh" '*.cpp' '*.h')
 bad=()
 for f in "${files[@]}"; do
   clang-format --dry-run --Werror "$f" >/dev/null 2>&1 || bad+=("$f")

@@ -13,14 +13,12 @@ git rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
   echo "spdx_check.sh: not a git checkout, cannot list the sources" >&2
   exit 1
 }
-mapfile -t files < <(git ls-files --cached --others --exclude-standard -- \
+mapfile -t files < <(scripts/project_files.sh \
   '*.cpp' '*.h' '*.sh' '*.cmake' '*CMakeLists.txt' '*.py' '*.js' '*.mjs' '*.html' '*.css' \
   '*.xml.in' '*.desktop' 'docs/man/*' '.ci/*')
 [ ${#files[@]} -gt 0 ] || { echo "spdx_check.sh: no sources found" >&2; exit 1; }
 missing=()
 for file in "${files[@]}"; do
-  # A file deleted but not yet committed is still listed; it needs no line.
-  [ -e "$file" ] || continue
   head -n 3 "$file" | grep -q 'SPDX-License-Identifier: MIT' || missing+=("$file")
 done
 if [ ${#missing[@]} -gt 0 ]; then

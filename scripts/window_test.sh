@@ -90,7 +90,9 @@ expect_exit_0 3 "window closed"
 (xdotool keydown Alt_L sleep 3 keyup Alt_L &)
 sleep 0.3
 start
-sleep 0.5
+# The window is mapped by now; the working screen starts to slide in some
+# 1.2 s after the start, so look well before it.
+sleep 0.1
 import -window "$wid" "$work/alt.png" || fail "alt: no screenshot"
 [[ $(convert "$work/alt.png" -format '%[fx:maxima]' info:) == 0 ]] ||
   fail "alt: something shows before the working screen slides in"

@@ -507,6 +507,10 @@ TEST(RecorderCommand, OptionErrorsAreOneLineInPlainWordsWithStatus2) {
       {"--rounds 99999999999999999999",
        "--rounds needs a whole number from 0 up, not '99999999999999999999'"},
       {"--until-ms 1e3", "--until-ms needs a whole number of milliseconds from 0 up, not '1e3'"},
+      // An empty value is a mistake, not the option left out.
+      {"--keys ''", "--keys needs a whole number from 0 up, not ''"},
+      {"--speaker ''", "--speaker needs cone or flat, not ''"},
+      {"--keys 1 --wav ''", "--wav needs a name, not ''"},
       {"--pass-rate 0", "--pass-rate needs a whole number from 1000 to 10000000, not '0'"},
       {"--hold 0", "--hold needs a scan code from 1 to 127, not '0'"},
       {"--speaker tin", "--speaker needs cone or flat, not 'tin'"},

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/graphics_types.h"
 #include "platform/headless_host.h"
@@ -183,20 +184,20 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
   }
 
   constexpr int64_t kLargest = INT64_MAX;
-  if (!rounds.empty() && !ParseWhole(rounds, 0, kLargest, out.rounds))
+  if (app.count("--rounds") && !ParseWhole(rounds, 0, kLargest, out.rounds))
     return Complain("--rounds needs a whole number from 0 up, not '" + rounds + "'");
-  if (!keys.empty() && !ParseWhole(keys, 0, kLargest, out.keys))
+  if (app.count("--keys") && !ParseWhole(keys, 0, kLargest, out.keys))
     return Complain("--keys needs a whole number from 0 up, not '" + keys + "'");
-  if (!until_ms.empty() && !ParseWhole(until_ms, 0, kLargest, out.until_ms))
+  if (app.count("--until-ms") && !ParseWhole(until_ms, 0, kLargest, out.until_ms))
     return Complain("--until-ms needs a whole number of milliseconds from 0 up, not '" + until_ms +
                     "'");
-  if (int64_t rate = 0; !pass_rate.empty()) {
+  if (int64_t rate = 0; app.count("--pass-rate")) {
     if (!ParseWhole(pass_rate, 1000, 10000000, rate))
       return Complain("--pass-rate needs a whole number from 1000 to 10000000, not '" + pass_rate +
                       "'");
     out.pass_rate = int(rate);
   }
-  if (!speaker.empty() && !ParseSpeaker(speaker.c_str(), out.speaker))
+  if (app.count("--speaker") && !ParseSpeaker(speaker.c_str(), out.speaker))
     return Complain("--speaker needs cone or flat, not '" + speaker + "'");
   for (const std::string& p : presses) {
     RecordOptions::KeyPress press{};
@@ -213,11 +214,22 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
       return Complain("--hold needs a scan code from 1 to 127, not '" + h + "'");
     out.hold.push_back(uint8_t(scan));
   }
+  // An empty name given is a mistake, not the option left out.
+  for (const auto& [name, value] : {std::pair{"--state", &out.state_file},
+                                    {"--screenshot", &out.screenshot_file},
+                                    {"--pages", &out.pages_prefix},
+                                    {"--wav", &out.wav_file},
+                                    {"--frames", &out.frames_dir},
+                                    {"--log", &out.log_file},
+                                    {"--video", &out.video_file}})
+    if (app.count(name) && value->empty())
+      return Complain(std::string(name) + " needs a name, not ''");
   if (!out.video_file.empty() && VideoContainerOf(out.video_file) == VideoContainer::None)
     return Complain("--video needs a file name ending in .mp4 or .webm, not '" + out.video_file +
                     "'");
-  if (!video_size.empty() && out.video_file.empty()) return Complain("--video-size needs --video");
-  if (!video_size.empty() && !ParseVideoSize(video_size, out.video_size))
+  if (app.count("--video-size") && out.video_file.empty())
+    return Complain("--video-size needs --video");
+  if (app.count("--video-size") && !ParseVideoSize(video_size, out.video_size))
     return Complain("--video-size needs WxH, even sides from 640x480 to 7680x4320, not '" +
                     video_size + "'");
   // Every key must reach the program: none may be dropped for want of room.
