@@ -241,7 +241,8 @@ TEST(SpeakerAudio, NoSlowSwingAfterAnAccord) {
   const double end_s = h.m().now_ms() / 1000;
   h.m().pause_ms(100);
   h.m().audio().finish();
-  EXPECT_GT(PeakLevel(audio.samples, 0, end_s), 16000);  // about -3 dBFS: the cone's gain
+  // Heard at the cone's level (near -4 dBFS for this Accord), then at rest.
+  EXPECT_NEAR(test::Db(PeakLevel(audio.samples, 0, end_s) / 32768.0), -4.0, 1.0);
   EXPECT_LE(PeakLevel(audio.samples, end_s + 0.030, end_s + 0.100), 32);  // -60 dBFS
 }
 
