@@ -2,19 +2,24 @@
 // Prints how fast the speaker audio renders and how clean it is, the
 // renderer beside the one it replaced on the same input in the same run:
 // a long five-voice Accord at a pass rate whose output times repeat every
-// few ticks and at one whose never quite do, and a whole round's timeline.
+// few ticks and at one whose never quite do, and a whole round's timeline;
+// the cue tones' spurs, the rest after an Accord, the filters' tables.
 // Both renderers take the input the machine gave (slot levels and held
 // stretches, recorded once), so the figures compare the rendering alone;
 // the program's own loop is measured once more end to end.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "bench/legacy/legacy_audio_renderer.h"
 #include "platform/audio_renderer.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/sound_state.h"
 #include "tests/audio_analysis.h"
@@ -34,6 +39,7 @@ struct Timeline {
     uint8_t port61 = 0;
     uint16_t divisor = 0;
     uint64_t origin = 0;
+    uint64_t from = 0;  // the tick it starts at
   };
   int pass_rate = 0;
   uint64_t first_slot_tick = 0;
@@ -52,12 +58,14 @@ struct Timeline {
     Timeline& t = *static_cast<Timeline*>(context);
     if (t.levels.empty()) t.first_slot_tick = t.machine->audio().position_ticks();
     t.events.push_back({t.levels.size(), size_t(count)});
+    t.events.back().from = t.machine->audio().position_ticks();
     t.levels.insert(t.levels.end(), levels, levels + count);
     for (int i = 0; i < count; ++i) t.port_values.push_back(uint8_t(0x48 | levels[i] << 1));
   }
   static void TakeHold(void* context, uint64_t tick, uint8_t port61, uint16_t divisor,
                        uint64_t origin) {
-    static_cast<Timeline*>(context)->events.push_back({0, 0, tick, port61, divisor, origin});
+    Timeline& t = *static_cast<Timeline*>(context);
+    t.events.push_back({0, 0, tick, port61, divisor, origin, t.machine->audio().position_ticks()});
   }
   double seconds() const {
     uint64_t end = 0;
@@ -202,23 +210,123 @@ void AliasFloor(int pass_rate) {
   }
 }
 
+// A cue tone alone, its spurs measured as the tone test measures them.
+void CueSpurs(uint16_t hz) {
+  qx::test::ProgramRig h;
+  Timeline t;
+  t.listen(h.m());
+  h.m().pause_ms(7);  // the tone starts between ticks of the output
+  qx::Cue(h.q(), hz, 1200);
+  h.m().audio().flush_slots();
+  const double f0 = double(Machine::kPitClock) / (Machine::kPitClock / hz);
+  const auto before = qx::test::StrongestNonHarmonic(
+      Render<qx::bench::LegacyAudioRenderer>(t, 1).samples, 9600, f0);
+  const auto now =
+      qx::test::StrongestNonHarmonic(Render<qx::AudioRenderer>(t, 1, Flat).samples, 9600, f0);
+  std::printf(
+      "cue tone of %u Hz, strongest component that is no harmonic, against the fundamental: "
+      "before %.1f dB (at %.0f Hz), now %.1f dB (at %.0f Hz, flat)\n",
+      unsigned(hz), before.db, before.hz, now.db, now.hz);
+}
+
+// The Accord of the test that the speaker comes to rest: the demonstration's
+// first traced one (its bass at 65 Hz), then 100 ms of silence.
+Timeline AccordThenRest() {
+  qx::test::ProgramRig h;
+  Timeline t;
+  t.listen(h.m());
+  h.q().sound.Tempo = 4056;
+  qx::MixVoices(h.q(), 71, 142, 359, 427, 570, 6);
+  h.m().pause_ms(100);
+  h.m().audio().flush_slots();
+  return t;
+}
+
+// The loudest output while the speaker should be at rest: from 30 ms after
+// each run of the mixer that sounded (an Accord) to the next sound (a slot
+// at level 1 or the speaker held high), less the 2 ms the filters look
+// ahead, or to the end of the timeline. In dBFS; `gaps` counts the stretches.
+double RestPeakDbfs(const Timeline& t, const std::vector<int16_t>& audio, int* gaps = nullptr) {
+  const double ticks_per_second = 5.0 * t.pass_rate;
+  const auto sample = [&](double tick) {
+    return size_t(std::ceil(tick / ticks_per_second * 48000));
+  };
+  const double after = 0.030 * ticks_per_second, ahead = 0.002 * ticks_per_second;
+  bool resting = false;  // since the end of an Accord, nothing sounded
+  uint64_t accord_end = 0;
+  int peak = 0, count = 0;
+  const auto rest = [&](double to) {
+    if (!resting) return;
+    const size_t from = sample(double(accord_end) + after),
+                 end = std::min(sample(to), audio.size());
+    if (from >= end) return;
+    for (size_t i = from; i < end; ++i) peak = std::max(peak, std::abs(int(audio[i])));
+    ++count;
+  };
+  for (const Timeline::Event& e : t.events) {
+    if (e.count > 0) {
+      const auto first = t.levels.begin() + std::ptrdiff_t(e.first);
+      const auto high = std::find(first, first + std::ptrdiff_t(e.count), uint8_t{1});
+      if (high == first + std::ptrdiff_t(e.count)) continue;  // silent slots: rest goes on
+      rest(double(e.from) + double(high - first) - ahead);
+      accord_end = e.from + e.count;
+      resting = true;
+    } else if (e.port61 & 0x02) {  // the speaker held high, or a tone
+      rest(double(e.from) - ahead);
+      resting = false;
+    }
+  }
+  uint64_t end = 0;
+  for (const Timeline::Event& e : t.events)
+    end = std::max(end, e.count ? e.from + e.count : e.tick);
+  rest(double(end));
+  if (gaps) *gaps = count;
+  return qx::test::Db(peak / 32768.0);
+}
+
+void RestAfterAccords(const char* what, const Timeline& t) {
+  const auto legacy = Render<qx::bench::LegacyAudioRenderer>(t, 1).samples;
+  const auto cone = Render<qx::AudioRenderer>(t, 1).samples;
+  const auto flat = Render<qx::AudioRenderer>(t, 1, Flat).samples;
+  int gaps = 0;
+  const double before = RestPeakDbfs(t, legacy, &gaps);
+  const std::string where = gaps > 1 ? " (" + std::to_string(gaps) + " rests)" : "";
+  std::printf("%s%s, peak: before %.1f dBFS, now %.1f dBFS (cone), %.1f dBFS (flat)\n", what,
+              where.c_str(), before, RestPeakDbfs(t, cone), RestPeakDbfs(t, flat));
+}
+
+std::string Size(size_t bytes) {
+  char text[32];
+  if (bytes >= 1000000)
+    std::snprintf(text, sizeof text, "%.1f MB", double(bytes) / 1e6);
+  else
+    std::snprintf(text, sizeof text, "%.1f KB", double(bytes) / 1e3);
+  return text;
+}
+
 void SetUp(int pass_rate) {
   const double start = CpuSeconds();
   qx::bench::LegacyAudioRenderer legacy(pass_rate);
   const double middle = CpuSeconds();
   qx::AudioRenderer fresh(pass_rate);
   const double end = CpuSeconds();
-  std::printf("set-up, R %d: before %.1f ms, now %.1f ms\n", pass_rate, 1000 * (middle - start),
-              1000 * (end - middle));
+  std::printf("set-up, R %d: before %.1f ms (%s of tables), now %.1f ms (%s)\n", pass_rate,
+              1000 * (middle - start), Size(legacy.table_bytes()).c_str(), 1000 * (end - middle),
+              Size(fresh.table_bytes()).c_str());
 }
 
 }  // namespace
 
 int main() {
   for (int rate : {60200, 60199}) Compare("five-voice Accord", AccordTimeline(rate, 20, 48));
-  Compare("whole round's timeline", RoundTimeline());
+  const Timeline round = RoundTimeline();
+  Compare("whole round's timeline", round);
   for (int rate : {60200, 60199}) EndToEnd(rate);
   for (int rate : {60200, 60199}) AliasFloor(rate);
+  for (uint16_t hz : {uint16_t{1000}, uint16_t{4056}, uint16_t{5183}}) CueSpurs(hz);
+  RestAfterAccords("rest from 30 to 100 ms after one Accord, its bass at 65 Hz", AccordThenRest());
+  RestAfterAccords(
+      "rest from 30 ms after an Accord to the next sound, the loudest over a whole round", round);
   for (int rate : {60200, 60199, 48000, 1000000}) SetUp(rate);
   return 0;
 }

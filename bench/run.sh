@@ -4,7 +4,8 @@
 # (with sound, without it, and with every frame as a picture), the speed of
 # recording one round as MP4 and as WebM video,
 # the window's CPU share and peak memory over one round under Xvfb, the
-# audio renderer's throughput and alias floor, and the time from start to
+# audio renderer's throughput, alias floor, cue tone spurs, rest after an
+# Accord and table sizes (before and now), and the time from start to
 # the window and to its first picture; the web page's size and CPU share in
 # headless chromium. Run by hand:  bench/run.sh [BUILD_DIR]
 set -uo pipefail

@@ -425,6 +425,11 @@ void AudioRenderer::set_speaker(Speaker speaker) { live_->speaker.set(speaker); 
 
 uint64_t AudioRenderer::position_ticks() const { return live_->position; }
 
+size_t AudioRenderer::table_bytes() const {
+  return design_->decimator.table_bytes() + design_->resampler.table_bytes() +
+         design_->steps.table_bytes();
+}
+
 void AudioRenderer::emit(const int16_t* samples, int count) {
   if (output_) output_->audio(samples, size_t(count));
 }

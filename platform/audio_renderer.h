@@ -69,6 +69,8 @@ class AudioRenderer {
   void finish();
 
   uint64_t position_ticks() const;
+  // The filters' tables, set up once (for the benchmark).
+  size_t table_bytes() const;
 
  private:
   struct Design;

@@ -7,6 +7,7 @@
 // nothing to decimate: each slot level becomes one sample.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,7 @@ class BitDecimator {
   int ticks_per_sample() const { return decimating() ? kSlotsPerGroup * q_ : 1; }
   int64_t centre_half_ticks() const { return centre_half_ticks_; }
   int groups_under_filter() const { return groups_; }
+  size_t table_bytes() const { return tables_.size() * sizeof(float); }
 
   // The sample completed by the group whose code is at `newest`, the codes
   // of the groups before it lying before it in memory.

@@ -42,6 +42,7 @@ class PolyphaseResampler {
   int64_t outputs_before(int64_t end) const;
   int taps() const { return taps_; }      // input samples under the filter
   int stride() const { return stride_; }  // inputs read: taps() and zeros after
+  size_t table_bytes() const { return rows_.size() * sizeof(float); }
 
   // Output at p from the inputs first .. first + taps() - 1 at `inputs`.
   float output(const float* inputs, const Position& p) const {

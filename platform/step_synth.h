@@ -5,6 +5,7 @@
 // between two output samples sounds where it is and nothing folds back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,7 @@ class StepShape {
   StepShape(int output_rate, double pass_hz, double clean_hz, double attenuation_db);
   // Half its length in output samples: 0 before -reach(), 1 after reach().
   int reach() const { return reach_; }
+  size_t table_bytes() const { return points_.size() * sizeof(double); }
   // The response at x output samples after the step, |x| < reach().
   double at(double x) const;
 

@@ -92,6 +92,29 @@ inline double PeakFrequency(const std::vector<double>& spectrum, double bin_hz, 
 
 inline double Db(double ratio) { return 20 * std::log10(std::max(ratio, 1e-30)); }
 
+struct SpurReport {
+  double db = 0;  // the strongest component that is no harmonic, against the fundamental
+  double hz = 0;
+};
+
+// One second of a square-wave tone at f0_hz from sample `from`: its strongest
+// component between 50 Hz and 20 kHz more than 10 Hz from every harmonic,
+// under the deep Kaiser window, so that spurs far below the 16-bit floor show.
+inline SpurReport StrongestNonHarmonic(const std::vector<int16_t>& audio, size_t from,
+                                       double f0_hz) {
+  const std::vector<double> spectrum = WindowedSpectrum(Span(audio, from, 48000), 0, DeepKaiser);
+  const double fundamental = spectrum[size_t(std::lround(f0_hz))];
+  double worst = 0;
+  SpurReport report;
+  for (size_t f = 50; f <= 20000; ++f) {
+    const double harmonic = std::round(double(f) / f0_hz) * f0_hz;
+    if (std::abs(double(f) - harmonic) > 10 && spectrum[f] > worst)
+      worst = spectrum[f], report.hz = double(f);
+  }
+  report.db = Db(worst / fundamental);
+  return report;
+}
+
 struct AliasReport {
   double floor_db = 0;  // strongest rendered component the ideal signal lacks
   double floor_hz = 0;

@@ -180,16 +180,8 @@ TEST(CueAudio, ToneEdgesRenderWithoutAliases) {
     Cue(h.q(), hz, 1200);
     h.m().audio().finish();
     const double f0 = double(Machine::kPitClock) / (Machine::kPitClock / hz);
-    const auto spectrum =
-        test::WindowedSpectrum(test::Span(audio.samples, 9600, 48000), 0, test::DeepKaiser);
-    const double fundamental = spectrum[size_t(std::lround(f0))];
-    double worst = 0, worst_hz = 0;
-    for (size_t f = 50; f <= 20000; ++f) {
-      const double harmonic = std::round(double(f) / f0) * f0;
-      if (std::abs(double(f) - harmonic) > 10 && spectrum[f] > worst)
-        worst = spectrum[f], worst_hz = double(f);
-    }
-    EXPECT_LT(test::Db(worst / fundamental), -90.0) << "at " << worst_hz << " Hz";
+    const auto spur = test::StrongestNonHarmonic(audio.samples, 9600, f0);
+    EXPECT_LT(spur.db, -90.0) << "at " << spur.hz << " Hz";
   }
 }
 

@@ -144,6 +144,10 @@ LegacyAudioRenderer::LegacyAudioRenderer(int pass_rate) : impl_(std::make_unique
 
 LegacyAudioRenderer::~LegacyAudioRenderer() = default;
 
+size_t LegacyAudioRenderer::table_bytes() const {
+  return impl_->coefficients.size() * sizeof(float);
+}
+
 void LegacyAudioRenderer::emit_samples() {
   Impl& s = *impl_;
   if (s.sample_count > 0 && output_) output_->audio(s.samples, size_t(s.sample_count));

@@ -56,6 +56,7 @@ class LegacyAudioRenderer {
 
   uint64_t position_ticks() const { return position_; }
   uint64_t samples_emitted() const { return emitted_; }
+  size_t table_bytes() const;  // the filter's coefficients
 
  private:
   struct Impl;
