@@ -107,7 +107,6 @@ struct Encoding {
   AVStream* audio_stream = nullptr;
   AVFrame* picture = nullptr;  // the picture for libavcodec's encoder
   int64_t picture_pts = 0;     // the picture drawn is shown from here on, not yet encoded
-  bool picture_sent = false;   // one before it went to the encoder
   AVFrame* sound = nullptr;    // filling up to one frame of the audio codec
   AVPacket* packet = nullptr;
   std::unique_ptr<VideoScaler> scaler;
@@ -192,7 +191,6 @@ bool Encoding::open_video(const Recipe& recipe, VideoSize size, int fps) {
   const std::vector<uint8_t> black(size_t(kScreenWidth) * kScreenHeight, 0);
   const uint8_t registers[16] = {};
   picture_pts = 0;
-  picture_sent = false;
   return draw(black.data(), registers);
 }
 
@@ -311,7 +309,6 @@ bool Encoding::write(AVRational time_base, AVStream* stream) {
 bool Encoding::send_picture(int64_t duration) {
   shown[next_shown] = {picture_pts, duration};
   next_shown = (next_shown + 1) % kShown;
-  picture_sent = true;
   if (!h264) {
     picture->pts = picture_pts;
     return send(video, video_stream, picture);
@@ -356,9 +353,10 @@ bool Encoding::close(double end_seconds) {
   if (ok()) {
     // The last picture stays until the end of the recording. One presented
     // at the very moment the recording ends is shown for no time: it is left
-    // out, so that the video ends with the recording, unless it is the only one.
+    // out, so that the video ends with the recording, unless it is the only
+    // one (pictures before it were sent once the display showed a later one).
     const int64_t end = std::llround(end_seconds * frames_per_second);
-    const bool last_shown = end > picture_pts || !picture_sent;
+    const bool last_shown = end > picture_pts || picture_pts == 0;
     if ((!last_shown || send_picture(std::max<int64_t>(end - picture_pts, 1))) && end_pictures() &&
         (sound_fill == 0 || send_sound()) && send(audio, audio_stream, nullptr)) {
       const int r = av_write_trailer(format);
