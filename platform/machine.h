@@ -124,16 +124,14 @@ class Machine {
     audio_.push_slots(values, count);
     ticks_ += uint64_t(count);
   }
-  // Whether anybody takes the speaker's level slot by slot (sound, or a tap).
-  bool speaker_heard() const { return audio_.listened() || audio_.tapped(); }
-  // Slots that can pass before a recorder limit stops the clock.
-  uint64_t slots_before_limit() const { return stop_tick_ - ticks_; }
-  // `count` writes of a tight speaker loop that nobody hears and that end
-  // before the limit: only the time and the last value stay.
-  void skip_speaker_slots(uint64_t count, uint8_t last_value) {
-    if (count == 0) return;
-    port61_ = last_value;
-    ticks_ += count;
+  // `count` writes of a tight speaker loop, passed at once when nobody takes
+  // the speaker's level slot by slot (sound, or a tap) and no recorder limit
+  // falls inside: only the time and the last value stay. False, and nothing
+  // done, otherwise.
+  bool skip_unheard_slots(uint64_t count, uint8_t last_value) {
+    if (audio_.listened() || audio_.tapped() || count > stop_tick_ - ticks_) return false;
+    if (count > 0) port61_ = last_value, ticks_ += count;
+    return true;
   }
   void set_tone_divisor(uint16_t divisor);  // timer channel 2, square wave
   void disable_interrupts();

@@ -44,12 +44,10 @@ void MixVoices(Quavex& q, uint16_t i1, uint16_t i2, uint16_t i3, uint16_t i4, ui
   q.m.disable_interrupts();
   Machine& m = q.m;
   const uint64_t passes = uint64_t(units) * q.sound.Tempo;
-  if (!m.speaker_heard() && m.slots_before_limit() >= 5 * passes) {
-    // Nobody hears the slots (so nothing runs while the loop does to change
-    // the Tempo) and no limit stops it: its time passes at once, and the
-    // port keeps Voice 1's last write.
-    m.skip_speaker_slots(5 * passes, SpeakerValue(uint16_t(i1 * passes)));
-  } else {
+  // When nobody hears the slots (so nothing runs while the loop does to
+  // change the Tempo) and no limit stops it, its time passes at once, and the
+  // port keeps Voice 1's last write.
+  if (!m.skip_unheard_slots(5 * passes, SpeakerValue(uint16_t(i1 * passes)))) {
     // The writes go to the machine 204 passes at a time.
     constexpr int kChunk = 5 * 204;
     uint8_t values[kChunk];
