@@ -25,12 +25,13 @@ constexpr uint16_t kHighestTempoBeforeStep = 5119;
 constexpr uint16_t kLowestTempoBeforeStep = 256;
 constexpr uint16_t kHighestTransposition = 50;
 constexpr uint8_t kBoxColour = 1;
-}  // namespace
 
+// One column of the TempoBar in the drawing colour, and the Tempo's cue.
 void TempoTick(Quavex& q) {
   DrawTempoBarColumn(q);
   Cue(q, q.sound.Tempo, 10);
 }
+}  // namespace
 
 void TempoDialog(Quavex& q) {
   ShowMessage(q, msg::kTempoDialog, 2, 1);

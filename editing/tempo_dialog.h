@@ -6,8 +6,6 @@ namespace qx {
 
 struct Quavex;
 
-// One column of the TempoBar in the drawing colour, and the Tempo's cue.
-void TempoTick(Quavex& q);
 void TempoDialog(Quavex& q);
 
 }  // namespace qx

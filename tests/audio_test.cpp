@@ -97,7 +97,7 @@ TEST(AccordAudio, FiveVoicesEachSoundAtTheirPitch) {
   for (double m : spectrum) strongest = std::max(strongest, m);
   for (int v = 1; v <= kVoices; ++v) {
     SCOPED_TRACE(v);
-    const double hz = IncrementTable[positions[v] + 4] * 60200.0 / 65536;
+    const double hz = IncrementTable[positions[v] + 4] * double(kDefaultPassRate) / 65536;
     const double found = test::PeakFrequency(spectrum, 0.5, hz * 0.99, hz * 1.01);
     EXPECT_NEAR(found, hz, hz * 0.01);
     EXPECT_GT(test::Db(spectrum[size_t(std::lround(found * 2))] / strongest), -12.0);
@@ -194,7 +194,7 @@ double FundamentalAmplitude(Speaker speaker, uint16_t increment) {
   MixVoices(h.q(), increment, 0, 0, 0, 0, 24);  // about 1.6 s
   h.m().audio().finish();
   const auto spectrum = test::WindowedSpectrum(test::Span(audio.samples, 24000, 48000));
-  const double hz = increment * 60200.0 / 65536;
+  const double hz = increment * double(kDefaultPassRate) / 65536;
   size_t peak = size_t(hz) - 3;
   for (size_t f = peak; f <= size_t(hz) + 3; ++f)
     if (spectrum[f] > spectrum[peak]) peak = f;

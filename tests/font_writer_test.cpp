@@ -41,8 +41,7 @@ TEST(WriteText, OpaqueCellsReplaceWhatEverTheCellsHeld) {
   // colours of the text remain, and only inside the cells.
   const uint8_t grounds[] = {0, 15, 6};
   for (uint8_t ground : grounds) {
-    test::ProgramRig h;
-    h.enter_graphics();
+    test::ProgramRig h(test::RigStart::OnScreen);
     uint8_t* page = h.m().page_data(1);
     for (int i = 0; i < kPixelsPerPage; ++i) page[i] = ground == 6 ? uint8_t(i * 7 % 16) : ground;
     std::vector<uint8_t> before(page, page + kPixelsPerPage);
@@ -61,8 +60,7 @@ TEST(WriteText, OpaqueCellsReplaceWhatEverTheCellsHeld) {
 }
 
 TEST(WriteText, WritesOnlyIntoTheTextPage) {
-  test::ProgramRig h;
-  h.enter_graphics();
+  test::ProgramRig h(test::RigStart::OnScreen);
   FillPage(h, 0, 7);
   FillPage(h, 1, 7);
   h.q().screen.TextPage = 0;
@@ -72,8 +70,7 @@ TEST(WriteText, WritesOnlyIntoTheTextPage) {
 }
 
 TEST(WriteText, EmptyTextDrawsNothingAndLongTextsAreCut) {
-  test::ProgramRig h;
-  h.enter_graphics();
+  test::ProgramRig h(test::RigStart::OnScreen);
   WriteText(h.q(), 1, 50, "", 15, 4);
   for (int x = 0; x < 640; ++x) ASSERT_EQ(h.pixel(1, x, 50), 0);
 
@@ -93,8 +90,7 @@ TEST(WriteText, NeverWritesPastTheEndOfThePage) {
   // Rows below the picture still lie in the page's memory (409.6 lines);
   // cells that would reach beyond it are cut, so page 1 is never touched
   // by a text on page 0, and page 1's text stays inside its own buffer.
-  test::ProgramRig h;
-  h.enter_graphics();
+  test::ProgramRig h(test::RigStart::OnScreen);
   FillPage(h, 1, 7);
   h.q().screen.TextPage = 0;
   const std::string text(255, 'W');
@@ -119,8 +115,7 @@ TEST(EmphasisSet, DigitsCapitalsBracketAndCyrillicCapitals) {
 }
 
 TEST(ShowMessage, EmphasisAndHighlightColours) {
-  test::ProgramRig h;
-  h.enter_graphics();
+  test::ProgramRig h(test::RigStart::OnScreen);
   FillPage(h, 1, 5);
   const char* text = "Ab1 [x.Y";
   ShowMessage(h.q(), text, 2, 5);  // positions 2, 3, 4 highlighted
@@ -150,8 +145,7 @@ TEST(ShowMessage, EmptyRangeWholeRangeAndEdgeLengths) {
       {std::string(80, 'Q'), 1, 81},
   };
   for (const Case& c : cases) {
-    test::ProgramRig h;
-    h.enter_graphics();
+    test::ProgramRig h(test::RigStart::OnScreen);
     FillPage(h, 1, 5);
     ShowMessage(h.q(), c.text.c_str(), c.from, c.to);
     const int n = int(c.text.size());

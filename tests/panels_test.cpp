@@ -14,9 +14,8 @@ namespace qx {
 namespace {
 
 struct Panels : ::testing::Test {
-  test::ProgramRig h;
+  test::ProgramRig h{test::RigStart::OnScreen};
   Quavex& q = h.q();
-  void SetUp() override { h.enter_graphics(); }
   uint8_t at(int x, int y) const { return h.pixel(1, x, y); }
 };
 
@@ -48,8 +47,7 @@ TEST_F(Panels, MarkingColumnTwentyFourLightsOnlyTheCurrentBlocksRow) {
     int block, lit_top, dark_top;
   } cases[] = {{21, 210, 225}, {42, 225, 210}};
   for (const Case& c : cases) {
-    test::ProgramRig fresh;
-    fresh.enter_graphics();
+    test::ProgramRig fresh(test::RigStart::OnScreen);
     Quavex& p = fresh.q();
     DrawOverviewMap(p);
     p.score.CurrentBlock = uint8_t(c.block);
@@ -109,8 +107,7 @@ TEST_F(Panels, FileNameShowsTheLastPartOfTheName) {
   } cases[] = {{"D:\\MUSIC\\TUNE", "TUNE"}, {"A:TUNE", "TUNE"}, {"", " NoName"}, {"TUNE", "TUNE"},
                {"C:\\SONGS\\", " NoName"},  {"B:", " NoName"}};
   for (const Case& c : cases) {
-    test::ProgramRig fresh;
-    fresh.enter_graphics();
+    test::ProgramRig fresh(test::RigStart::OnScreen);
     DrawFileName(fresh.q(), c.name);
     EXPECT_TRUE(GraphicsTextShows(fresh, 143, 18, c.shown, 14, 1)) << c.name;
     // The box is filled in colour 1 up to its right edge behind the text.
@@ -159,8 +156,7 @@ struct Marker {
 };
 
 Marker DrawMarker(int code) {
-  test::ProgramRig fresh;
-  fresh.enter_graphics();
+  test::ProgramRig fresh(test::RigStart::OnScreen);
   fresh.q().score.CurrentDuration = int16_t(code);
   const double start = fresh.m().now_ms();
   DrawDurationMarker(fresh.q());

@@ -25,8 +25,6 @@ constexpr int kPagePixels = 640 * 350;
 
 class ScoreView : public ::testing::Test {
  protected:
-  void SetUp() override { h.enter_graphics(); }
-
   Quavex& q() { return h.q(); }
   uint8_t at(int x, int y) const { return h.pixel(1, x, y); }
 
@@ -76,7 +74,7 @@ class ScoreView : public ::testing::Test {
     return rows;
   }
 
-  test::ProgramRig h;
+  test::ProgramRig h{test::RigStart::OnScreen};
 };
 
 TEST_F(ScoreView, RestsByDurationWithTheirDots) {

@@ -56,8 +56,7 @@ TEST(DisplayLayer, CopySpanCopiesTheLinearSpanBetweenTheCorners) {
       {false, 600, 3, 7, 4, 3 * 80 + 75, 6},            // right edge into the next line
   };
   for (const Case& c : cases) {
-    test::ProgramRig h;
-    h.enter_graphics();
+    test::ProgramRig h(test::RigStart::OnScreen);
     const int from = c.from_page1 ? 1 : 0;
     MarkBytes(h, from);
     h.m().set_line_compare(100);
@@ -76,8 +75,7 @@ TEST(DisplayLayer, CopySpanCopiesTheLinearSpanBetweenTheCorners) {
 
 TEST(DisplayLayer, CopyPageCopiesAllOfThePageIncludingBelowThePicture) {
   for (bool from_page1 : {false, true}) {
-    test::ProgramRig h;
-    h.enter_graphics();
+    test::ProgramRig h(test::RigStart::OnScreen);
     const int from = from_page1 ? 1 : 0;
     MarkBytes(h, from);
     CopyPage(h.q(), from_page1);
@@ -86,8 +84,7 @@ TEST(DisplayLayer, CopyPageCopiesAllOfThePageIncludingBelowThePicture) {
 }
 
 TEST(DisplayLayer, SplitLineAndSpanCopiesStartAtTheNextRetrace) {
-  test::ProgramRig h;
-  h.enter_graphics();
+  test::ProgramRig h(test::RigStart::OnScreen);
   h.m().pause_ms(5);  // into the first frame
   for (int step = 0; step < 3; ++step) {
     const uint64_t frame = h.m().frame_index();
@@ -443,8 +440,7 @@ TEST(Startup, AltHeldSkipsTitleAndCurtainButKeepsTheRestOfTheSequence) {
 
   // Only the title picture's drawing and the 350 curtain lines of 3 ms are
   // missing; the slide-in's retrace waits round the difference to a frame.
-  test::ProgramRig title;
-  title.enter_graphics();
+  test::ProgramRig title(test::RigStart::OnScreen);
   const double before = title.m().now_ms();
   DrawTitlePicture(title.q());
   const double title_ms = title.m().now_ms() - before;
@@ -457,7 +453,7 @@ TEST(Startup, AltHeldSkipsTitleAndCurtainButKeepsTheRestOfTheSequence) {
 TEST(Startup, AltHeldBuildsTheWorkingScreenUnseenAndSlidesItInOverABlankPage) {
   // Page 1, on which nothing has been drawn, is seen above the split until
   // the slide-in is done; the working screen shows only in its own palette.
-  StartupRun alt("", true);
+  StartupRun alt(QX_DATA_DIR, true);
   alt.run();
   const Machine& m = alt.h.m();
   std::vector<uint8_t> working(16);

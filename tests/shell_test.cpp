@@ -187,8 +187,7 @@ TEST(KeyReader, KeyHeldConsumesOnlyAMatchingByte) {
 }
 
 TEST(KeyReader, HelpPrefixShowsThePageOfTheContextThenDeliversTheKey) {
-  ProgramRig r;
-  r.enter_graphics();
+  ProgramRig r(RigStart::OnScreen);
   r.play({kHelpPrefix, 27, 'x'});
   r.q().HelpContext = 10;
   EXPECT_EQ(NextKey(r.q()), 27);
@@ -220,8 +219,7 @@ TEST(KeyReader, ARealKeyEndsTheProgramAtEveryReaderCall) {
       [](Quavex& q) { KeyWaiting(q); },
   };
   for (const auto& read : reads) {
-    ProgramRig r;
-    r.enter_graphics();
+    ProgramRig r(RigStart::OnScreen);
     r.play({'x', 'y'});
     InstallKeyboardHook(r.q());
     r.m().key_event(30);  // "A" pressed
@@ -347,8 +345,7 @@ TEST(Program, AClosedWindowEndsInOrderAtTheNextWait) {
 }
 
 TEST(Program, AFailureLeavesGraphicsAndEndsWithOne) {
-  ProgramRig r;
-  r.enter_graphics();
+  ProgramRig r(RigStart::OnScreen);
   InstallKeyboardHook(r.q());
   const ProgramEnd end = EndOf([&] { FailProgram(r.q(), "test failure"); });
   EXPECT_EQ(end.exit_code, 1);
@@ -376,8 +373,7 @@ TEST(MainLoop, CarriesTheColumnAcrossBlocksAndStopsAtTheEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << int(c.block) << "/" << c.column << " key " << int(c.keys.back()));
-    ProgramRig r;
-    r.enter_graphics();
+    ProgramRig r(RigStart::OnScreen);
     std::vector<uint8_t> script = c.keys;
     script.push_back('x');
     r.play(script);
@@ -438,8 +434,7 @@ TEST(MainLoop, RoutesEachKeyToItsCommand) {
       {{0, 68, 27}, [](const Quavex& q) { return q.HelpContext == 15; }},
   };
   for (const Case& c : cases) {
-    ProgramRig r;
-    r.enter_graphics();
+    ProgramRig r(RigStart::OnScreen);
     std::vector<uint8_t> script = c.keys;
     script.push_back('x');  // what any further read finds
     r.play(script);
@@ -459,8 +454,7 @@ TEST(MainLoop, UnlistedKeysChangeNothing) {
   const std::vector<std::vector<uint8_t>> keys = {
       {'T'}, {'e'}, {27}, {127}, {255}, {'1' + 1}, {0, 65}, {0, 66}, {0, 67}, {0, 1}, {0, 255}};
   for (const std::vector<uint8_t>& key : keys) {
-    ProgramRig r;
-    r.enter_graphics();
+    ProgramRig r(RigStart::OnScreen);
     r.q().score.cell(1, 6, 5) = 4;
     r.q().score.cell(1, 1, 5) = 30;
     r.q().score.CurrentColumn = 5;
@@ -490,22 +484,17 @@ TEST(MainLoop, UnlistedKeysChangeNothing) {
 }
 
 TEST(MainLoop, LowerCaseTOpensTheTempoDialog) {
-  ProgramRig r;
-  r.enter_graphics();
+  ProgramRig r(RigStart::OnScreen);
   r.play({27, 'x'});
   DispatchOrdinaryKey(r.q(), 't');
   EXPECT_GE(r.q().key_reader.ScriptPosition, 1) << "the dialog read its keys";
-  bool shown = false;
-  for (const std::string& text : r.log.message_texts()) shown |= text == msg::kTempoDialog;
-  EXPECT_TRUE(shown);
+  EXPECT_FALSE(r.log.messages_with(msg::kTempoDialog).empty());
 }
 
 TEST(MainLoop, AltPlaysTheCurrentAccordWithAllVoices) {
   for (uint8_t duration : {uint8_t(0), uint8_t(6)}) {
-    ProgramRig r;
-    r.enter_graphics();
+    ProgramRig r(RigStart::Playing);
     r.play({56, 'x'});
-    PrepareWorkIncrementTable(r.q());  // as the start-up leaves it
     r.q().score.CurrentColumn = 3;
     for (int v = 1; v <= kVoices; ++v) r.q().score.cell(1, v, 3) = uint8_t(20 + 3 * v);
     r.q().score.cell(1, 6, 3) = duration;
@@ -526,8 +515,7 @@ TEST(MainLoop, AltPlaysTheCurrentAccordWithAllVoices) {
 }
 
 TEST(TraceBlock, PlaysTheAccordsInUseAndLeavesTheCursorOnTheLast) {
-  ProgramRig r;
-  r.enter_graphics();
+  ProgramRig r(RigStart::OnScreen);
   r.play({'x'});
   const int used[] = {2, 5, 9};
   for (int k : used) {
@@ -548,8 +536,7 @@ TEST(TraceBlock, PlaysTheAccordsInUseAndLeavesTheCursorOnTheLast) {
 
 TEST(TraceBlock, AnEmptyBlockOrEscPlaysNothingAndKeepsTheColumn) {
   for (bool esc : {false, true}) {
-    ProgramRig r;
-    r.enter_graphics();
+    ProgramRig r(RigStart::OnScreen);
     r.play({uint8_t(esc ? 1 : 'x'), 'x'});
     if (esc) r.q().score.cell(1, 6, 1) = 4;  // a used Accord the Esc cuts off
     r.q().score.CurrentColumn = 7;

@@ -24,8 +24,7 @@ TEST(RunLengthStream, ZeroBytesAddTwoHundredFiftyFive) {
 }
 
 TEST(RunLengthStream, SkipEndingAtTheLineEndContinuesOnTheNextLine) {
-  test::ProgramRig h;
-  h.enter_graphics();
+  test::ProgramRig h(test::RigStart::OnScreen);
   // draw 10 at (630, 5), skip 0 more to x 640 (= 0 of line 6) plus 2, draw 3
   const uint8_t stream[] = {10, 2, 3, 1};
   TitleLayer layer{0, 12, 3};
@@ -48,8 +47,7 @@ TEST(RunLengthStream, SkipsCarryAcrossLineEndsExactly) {
       {{4, 0, 0, 130, 3, 1}, 5 * 640 + 636, 0, 7},   // a whole line after a draw to the edge
   };
   for (const Case& c : cases) {
-    test::ProgramRig h;
-    h.enter_graphics();
+    test::ProgramRig h(test::RigStart::OnScreen);
     TitleLayer layer{0, 12, int32_t(c.bytes.size()) - 1};
     DrawRunLengthLayer(h.q(), c.bytes.data(), int32_t(c.bytes.size()), layer, c.start);
     int inked = 0;
@@ -71,8 +69,7 @@ TEST(TitleData, LayersChainAndFitTheBudget) {
 }
 
 TEST(TitlePicture, ShowsBackgroundBurstLayersAndFilledLettering) {
-  test::ProgramRig h;
-  h.enter_graphics();
+  test::ProgramRig h(test::RigStart::OnScreen);
   DrawTitlePicture(h.q());
   // the line pattern: two lines of colour 1, two of colour 0, in the corners
   EXPECT_EQ(h.pixel(1, 0, 0), 1);
@@ -92,8 +89,7 @@ TEST(TitlePicture, ShowsBackgroundBurstLayersAndFilledLettering) {
 // The run format cannot put a stretch at x 0 right after one that ended at
 // x 639, so a band across the screen must not lose its left pixel row by row.
 TEST(TitlePicture, RibbonKeepsAStraightLeftEdge) {
-  test::ProgramRig h;
-  h.enter_graphics();
+  test::ProgramRig h(test::RigStart::OnScreen);
   DrawTitlePicture(h.q());
   int ribbon_rows = 0;
   for (int y = 0; y < 350; ++y) {
@@ -105,8 +101,7 @@ TEST(TitlePicture, RibbonKeepsAStraightLeftEdge) {
 }
 
 TEST(TitlePicture, FloodFillFromTheOutlineChangesNothing) {
-  test::ProgramRig h;
-  h.enter_graphics();
+  test::ProgramRig h(test::RigStart::OnScreen);
   DrawTitlePicture(h.q());
   int32_t start = TitleLayerStart[3];
   int x = start % 640, y = start / 640;

@@ -30,7 +30,9 @@ struct RigOptions {
   int pass_rate = kDefaultPassRate;
   int arg_count = 0;        // command-line arguments of the program
   int64_t stop_at_ms = -1;  // the first wait that reaches it throws RecordingLimit
-  Host* host = nullptr;     // another host than the rig's own headless one
+  // Another host than the rig's own headless one; the machine then runs on it
+  // alone, and the rig's `host` sees nothing.
+  Host* host = nullptr;
 };
 
 class ProgramRig {
