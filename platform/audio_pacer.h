@@ -85,6 +85,8 @@ class AudioPacer {
   void queued(size_t count) {
     if (device_) passed_ += count;
   }
+  // Samples queued so far, cushion included.
+  uint64_t queued_total() const { return passed_; }
   double wall_ms_for(double virtual_ms, double wall_now);
   void hurry(bool on);
   bool hurrying() const { return hurrying_; }

@@ -436,17 +436,21 @@ void AudioRenderer::emit(const int16_t* samples, int count) {
 
 bool AudioRenderer::listened() const { return output_ && output_->wants_audio(); }
 
+bool AudioRenderer::heard() {
+  if (!listened()) return skipped_ = true, false;
+  if (skipped_) live_->restart(live_->position), skipped_ = false;
+  return true;
+}
+
 void AudioRenderer::flush_slots() {
   if (slot_count_ == 0) return;
   if (slot_tap_) slot_tap_(slot_tap_context_, slots_, slot_count_);
   const int count = slot_count_;
   slot_count_ = 0;
-  if (!listened()) {
+  if (!heard()) {
     live_->position += uint64_t(count);
-    skipped_ = true;
     return;
   }
-  if (skipped_) live_->restart(live_->position), skipped_ = false;
   live_->feed_slots(slots_, count);
   live_->render();
   live_->emit();
@@ -456,20 +460,17 @@ void AudioRenderer::catch_up(uint64_t tick, uint8_t port61, uint16_t divisor,
                              uint64_t tone_origin_tick) {
   if (tick <= live_->position) return;
   if (hold_tap_) hold_tap_(hold_tap_context_, tick, port61, divisor, tone_origin_tick);
-  if (!listened()) {
+  if (!heard()) {
     live_->position = tick;
-    skipped_ = true;
     return;
   }
-  if (skipped_) live_->restart(live_->position), skipped_ = false;
   live_->feed_hold(tick, port61, divisor, tone_origin_tick);
   live_->emit();
 }
 
 void AudioRenderer::finish() {
   flush_slots();
-  if (!listened()) return;
-  if (skipped_) live_->restart(live_->position), skipped_ = false;
+  if (!heard()) return;
   // The samples up to now need input a little beyond it: the speaker is
   // taken to hold its last level there. That look-ahead is rendered on a
   // copy and not kept as input.

@@ -76,6 +76,9 @@ class AudioRenderer {
   struct Design;
   struct State;
   void emit(const int16_t* samples, int count);
+  // Whether the samples are taken now; after a stretch nobody took, the
+  // rendering starts afresh at the present.
+  bool heard();
   std::unique_ptr<Design> design_;  // filters, set up once
   std::unique_ptr<State> live_;
   Host* output_ = nullptr;

@@ -109,7 +109,7 @@ bool Machine::resolve_path(const char* dos_name, char* out, size_t out_size) con
     if (!IsDosComponent(name, size_t(end - name))) return false;
     if (!AppendComponent(out, out_size, name, size_t(end - name))) return false;
     const size_t start = strlen(out) - size_t(end - name);
-    if (!Exists(out)) MatchCaseInsensitively(out, start);
+    MatchCaseInsensitively(out, start);  // the exact name first
     any = true;
     name = end;
   }

@@ -132,11 +132,7 @@ uint8_t Machine::get_pixel(int x, int y) const {
   return pages_[active_page_][y * kScreenWidth + x];
 }
 
-// Writes that change nothing leave the display as it is.
-void Machine::set_palette_register(int reg, uint8_t value) {
-  if (palette_[reg & 15] == (value & 63)) return;
-  palette_[reg & 15] = value & 63;
-}
+void Machine::set_palette_register(int reg, uint8_t value) { palette_[reg & 15] = value & 63; }
 
 void Machine::set_line_compare(uint16_t line) {
   if (split_line_ == line) return;

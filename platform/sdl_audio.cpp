@@ -50,7 +50,6 @@ void SdlAudio::open(double wall_ms) {
     const size_t piece = std::min(cushion - done, std::size(kSilence));
     SDL_QueueAudio(device_, kSilence, uint32_t(piece * sizeof kSilence[0]));
   }
-  queued_total_ = cushion;
   // Held back until the program first waits for the clock with something
   // to watch (see report); until the host says so, there is nothing.
   playing_ = false;
@@ -75,7 +74,7 @@ void SdlAudio::report(double wall_ms) {
     return;
   }
   const uint64_t waiting = SDL_GetQueuedAudioSize(device_) / sizeof(int16_t);
-  pacer_.consumed(wall_ms, queued_total_ - waiting);
+  pacer_.consumed(wall_ms, pacer_.queued_total() - waiting);
   if (pacer_.has_device()) return;
   std::fprintf(stderr, "quavex: the audio device stopped taking sound; running silently\n");
   close();
@@ -84,7 +83,6 @@ void SdlAudio::report(double wall_ms) {
 void SdlAudio::give(const int16_t* samples, size_t count, double wall_ms) {
   if (!device_) return;
   SDL_QueueAudio(device_, samples, uint32_t(count * sizeof samples[0]));
-  queued_total_ += count;
   pacer_.queued(count);
   report(wall_ms);
 }

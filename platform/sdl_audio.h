@@ -29,8 +29,7 @@ class SdlAudio {
 
  private:
   SDL_AudioDeviceID device_ = 0;
-  uint64_t queued_total_ = 0;  // samples given to SDL's queue so far
-  bool playing_ = false;       // the device has been started
+  bool playing_ = false;  // the device has been started
   AudioPacer pacer_;
 };
 

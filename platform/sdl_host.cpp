@@ -144,6 +144,7 @@ struct SdlHost::Impl {
       const bool row_changed =
           std::memcmp(indices + row * kWidth, shown + row * kWidth, kWidth) != 0;
       changed = changed || row_changed;
+      if (row_changed) std::memcpy(shown + row * kWidth, indices + row * kWidth, kWidth);
       if (!all && !row_changed) continue;
       const int first = scaler.first_row_of(row), end = scaler.end_row_of(row);
       if (first >= end) continue;
@@ -160,7 +161,6 @@ struct SdlHost::Impl {
       SDL_UpdateWindowSurface(window);
     else if (count > 0)
       SDL_UpdateWindowSurfaceRects(window, rects, count);
-    std::memcpy(shown, indices, sizeof shown);
     std::memcpy(shown_palette, palette, sizeof palette);
     // Only a picture that looks new holds the next one back to the display's
     // refresh: the graphics mode's black page, given just as the window is
