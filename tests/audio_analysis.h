@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/fir_design.h"
 #include "platform/headless_host.h"
 
 namespace qx::test {
@@ -43,13 +44,8 @@ inline double BlackmanHarris(double x) {
 // spurs far weaker than the Blackman-Harris window's own; its main lobe
 // reaches about 7 bins from the peak.
 inline double DeepKaiser(double x) {
-  const auto i0 = [](double v) {
-    double sum = 1, term = 1;
-    for (int k = 1; k < 100; ++k) sum += term *= (v / (2 * k)) * (v / (2 * k));
-    return sum;
-  };
   const double r = 2 * x - 1;
-  return i0(20 * std::sqrt(std::max(0.0, 1 - r * r))) / i0(20);
+  return BesselI0(20 * std::sqrt(std::max(0.0, 1 - r * r))) / BesselI0(20);
 }
 
 // |DFT| / n of n samples under a window (Blackman-Harris unless told);
