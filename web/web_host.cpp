@@ -63,30 +63,19 @@ void WebHost::begin() {
   last_yield_ms_ = QxWallMs();
   pacer_.start(last_yield_ms_, audio_);
   // The cushion of silence goes first: the lag is laid down before the first
-  // sound. It has no place in the rendering.
+  // sound. It has no place in the rendering. begin() runs before any sound is
+  // queued, so outgoing_ still holds its zeros.
   for (size_t left = audio_ ? pacer_.cushion_samples() : 0; left > 0;) {
     const size_t n = left < kOutgoing ? left : kOutgoing;
-    std::memset(outgoing_, 0, n * sizeof outgoing_[0]);
-    outgoing_count_ = n;
-    outgoing_at_ = -1;
-    send_sound();
+    QxSendAudio(outgoing_, int(n), -1);
     left -= n;
   }
 }
 
-// A message holds samples of consecutive places in the rendering.
-void WebHost::queue_sound(const int16_t* samples, size_t count, double rendered_at) {
-  const bool continues =
-      outgoing_count_ == 0 || outgoing_at_ + double(outgoing_count_) == rendered_at;
-  if (!continues || outgoing_count_ + count > kOutgoing) send_sound();
-  if (outgoing_count_ == 0) outgoing_at_ = rendered_at;
-  std::memcpy(outgoing_ + outgoing_count_, samples, count * sizeof samples[0]);
-  outgoing_count_ += count;
-}
-
+// A message holds the last outgoing_count_ samples rendered.
 void WebHost::send_sound(size_t at_least) {
   if (outgoing_count_ == 0 || outgoing_count_ < at_least) return;
-  QxSendAudio(outgoing_, int(outgoing_count_), outgoing_at_);
+  QxSendAudio(outgoing_, int(outgoing_count_), double(rendered_ - outgoing_count_));
   outgoing_count_ = 0;
 }
 
@@ -184,7 +173,9 @@ void WebHost::audio(const int16_t* samples, size_t count) {
     // Each sample goes with its place in the rendering, which the page's
     // test compares against the recorder's.
     const size_t n = count < kOutgoing ? count : kOutgoing;
-    queue_sound(samples, n, double(rendered_));
+    if (outgoing_count_ + n > kOutgoing) send_sound();
+    std::memcpy(outgoing_ + outgoing_count_, samples, n * sizeof samples[0]);
+    outgoing_count_ += n;
     pacer_.queued(n);
     rendered_ += n;
     samples += n;

@@ -39,7 +39,6 @@ class WebHost : public Host {
   static constexpr size_t kOutgoing = 4800;
 
   void begin();
-  void queue_sound(const int16_t* samples, size_t count, double rendered_at);
   void send_sound(size_t at_least = 0);
   void wait_until_due(const Machine& machine);
   void report_consumption();
@@ -62,7 +61,6 @@ class WebHost : public Host {
   alignas(4) uint8_t rgba_[kPixels * 4] = {};
   int16_t outgoing_[kOutgoing] = {};
   size_t outgoing_count_ = 0;
-  double outgoing_at_ = -1;  // place of outgoing_[0] in the rendering, or -1
 };
 
 }  // namespace qx
