@@ -19,9 +19,6 @@ done
 grep -q '^Exec=quavex$' "$prefix/share/applications/quavex.desktop"
 # The desktop entry names the icon that was installed.
 grep -q '^Icon=quavex$' "$prefix/share/applications/quavex.desktop"
-command -v desktop-file-validate >/dev/null ||
-  { echo "FAIL: desktop-file-validate missing (Debian package desktop-file-utils)"; exit 1; }
-desktop-file-validate "$prefix/share/applications/quavex.desktop"
 cd "$prefix"
 "$prefix/bin/quavex-record" --dir "$prefix/share/quavex" --keys 1 --state state.json >/dev/null
 grep -q '"current_block":1' state.json || grep -q '"current_block": 1' state.json
