@@ -77,13 +77,9 @@ for ext in mp4 webm; do
 done
 
 # ---- 2. the window under Xvfb ---------------------------------------------
-# A free display number at random, so that runs beside other Xvfb users do
-# not race for the same one.
+# A free display number at random: runs beside other Xvfb users do not race.
 display=
-for _ in $(seq 50); do
-  n=$((RANDOM % 400 + 100))
-  if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then display=:$n; break; fi
-done
+n=$("$root/scripts/free_display.sh") && display=:$n
 if [[ -z "$display" ]] || ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   echo "window: skipped (needs Xvfb, xdotool and a free display)"
 else

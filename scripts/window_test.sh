@@ -7,9 +7,11 @@
 set -u
 build=$(cd "${1:?build directory}" && pwd)
 shot=${2:-/tmp/quavex_window.png}
+scripts=$(cd "$(dirname "$0")" && pwd)
 
 if [[ -z "${QX_IN_XVFB:-}" ]]; then
-  QX_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$build" "$shot"
+  display=$("$scripts/free_display.sh") || exit 1
+  QX_IN_XVFB=1 exec xvfb-run -n "$display" -s "-screen 0 1024x768x24" "$0" "$build" "$shot"
 fi
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}  # no sound card needed
 
@@ -138,10 +140,8 @@ code=$?
 grep -q "^quavex: no display to open a window on (DISPLAY is not set)$" "$work/nodisplay.err" ||
   fail "no display: no message ($(cat "$work/nodisplay.err"))"
 echo "no display: exit code $code, $(cat "$work/nodisplay.err")"
-for n in $(seq 199 299); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
-done
-(cd "$build/share" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:$n "$build/quavex" \
+n=$("$scripts/free_display.sh") || fail "no free display number to name"
+(cd "$build/share" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$n" "$build/quavex" \
   2>"$work/baddisplay.err")
 code=$?
 [[ $code -ne 0 ]] || fail "display :$n: exit code 0"
