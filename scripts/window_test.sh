@@ -46,11 +46,17 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # Starts quavex in the data directory and waits for its window: sets pid, wid.
+#   start LABEL [STDERR_FILE [ENV_ARGUMENT...]]
+# LABEL begins the failure message; the ENV_ARGUMENTs (NAME=VALUE, -u NAME)
+# change its environment as env(1) does.
 start() {
-  (cd "$build/share" && exec "$build/quavex") &
+  local label=$1 err=${2:-}
+  shift
+  [[ $# -eq 0 ]] || shift
+  (cd "$build/share" || exit 1; [[ -z "$err" ]] || exec 2>"$err"; exec env "$@" "$build/quavex") &
   pid=$!
   wid=$(timeout 15 xdotool search --sync --name '^Quavex$' | head -1)
-  [[ -n "$wid" ]] || fail "no window titled Quavex"
+  [[ -n "$wid" ]] || fail "$label: no window titled Quavex"
 }
 
 # Waits up to $1 seconds for quavex to end; expects exit code 0.
@@ -72,7 +78,7 @@ expect_exit_0() {
 
 # 1. A real key ends the program once the key reader runs; the window
 # carries the program's icon.
-start
+start "key press"
 icon=$(xprop -id "$wid" _NET_WM_ICON 2>/dev/null | head -1)
 [[ $icon == *"Icon (32 x 32)"* ]] || fail "no 32 x 32 window icon ($icon)"
 sleep 6  # start-up: calibration, title, the working screen slides in
@@ -82,7 +88,7 @@ xdotool key --delay 50 a
 expect_exit_0 3 "key press"
 
 # 2. Closing the window ends it too, at any time.
-start
+start "window closed"
 sleep 2
 "$work/close_window" "$wid" || fail "cannot send the close message"
 expect_exit_0 3 "window closed"
@@ -91,7 +97,7 @@ expect_exit_0 3 "window closed"
 # black until the working screen slides in.
 (xdotool keydown Alt_L sleep 3 keyup Alt_L &)
 sleep 0.3
-start
+start "alt"
 # The window is mapped by now; the working screen starts to slide in some
 # 1.2 s after the start, so look well before it.
 sleep 0.1
@@ -103,10 +109,7 @@ sleep 3
 expect_exit_0 3 "alt held at the start"
 
 # 3. Without a sound device it runs silently, says so once, and still ends on a key.
-(cd "$build/share" && SDL_AUDIODRIVER=no_such_device exec "$build/quavex" 2>"$work/silent.err") &
-pid=$!
-wid=$(timeout 15 xdotool search --sync --name '^Quavex$' | head -1)
-[[ -n "$wid" ]] || fail "silent: no window titled Quavex"
+start "silent" "$work/silent.err" SDL_AUDIODRIVER=no_such_device
 sleep 6
 xdotool windowfocus --sync "$wid" 2>/dev/null
 xdotool key --delay 50 a
@@ -119,10 +122,7 @@ notices=$(grep -c "^quavex: no audio device" "$work/silent.err")
 # 3b. With the sound drivers tried as they come (on a machine without a sound
 # card the audio library has its own complaints): nothing on the terminal but
 # our notice, if there is no device.
-(cd "$build/share" && env -u SDL_AUDIODRIVER "$build/quavex" 2>"$work/default.err") &
-pid=$!
-wid=$(timeout 15 xdotool search --sync --name '^Quavex$' | head -1)
-[[ -n "$wid" ]] || fail "default sound: no window titled Quavex"
+start "default sound" "$work/default.err" -u SDL_AUDIODRIVER
 sleep 1
 "$work/close_window" "$wid" || fail "cannot send the close message"
 expect_exit_0 3 "default sound"
