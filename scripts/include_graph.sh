@@ -7,8 +7,9 @@
 #   platform/ (the emulated PC, which knows no program), core/ (the bottom
 #   of the program), score/ (the model), sound/, screen/, editing/ (the
 #   commands), files/ (the file dialogs and help), shell/ (the top);
-#   nothing but shell/, tools/, tests/, bench/ and web/ includes shell/
-#   (tools/ and web/ hold the recorder's and the web page's main).
+#   of the folders outside the layers, only tools/, tests/, bench/ and web/
+#   include shell/ (tools/ and web/ hold the recorder's and the web page's
+#   main). A layer that includes shell/ breaks the first rule alone.
 # Usage: scripts/include_graph.sh [SOURCE_DIR]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
@@ -46,7 +47,8 @@ while read -r from to _; do
   if ((below >= 0 && above >= below)); then
     broken "$from/ includes $to/, which is not below it"
   fi
-  if [[ $to == shell && $from != tools && $from != tests && $from != bench && $from != web ]]; then
+  if ((below < 0)) && [[ $to == shell && $from != tools && $from != tests && $from != bench &&
+    $from != web ]]; then
     broken "$from/ includes shell/"
   fi
 done <<<"$edges"
