@@ -151,7 +151,6 @@ size_t LegacyAudioRenderer::table_bytes() const {
 void LegacyAudioRenderer::emit_samples() {
   Impl& s = *impl_;
   if (s.sample_count > 0 && output_) output_->audio(s.samples, size_t(s.sample_count));
-  emitted_ += uint64_t(s.sample_count);
   s.sample_count = 0;
 }
 
@@ -213,7 +212,6 @@ void LegacyAudioRenderer::compact_history() {
 bool LegacyAudioRenderer::listened() const { return output_ && output_->wants_audio(); }
 
 void LegacyAudioRenderer::flush_slots() {
-  if (slot_tap_ && slot_count_ > 0) slot_tap_(slot_tap_context_, slots_, slot_count_);
   if (!listened()) {
     position_ += uint64_t(slot_count_);
     slot_count_ = 0;

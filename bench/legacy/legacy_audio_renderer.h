@@ -33,9 +33,6 @@ class LegacyAudioRenderer {
   static double response(double hz);
 
   void set_output(Host* host) { output_ = host; }
-  // An observer of the raw slot levels as they are rendered (tests, tools).
-  using SlotTap = void (*)(void* context, const uint8_t* levels, int count);
-  void set_slot_tap(SlotTap tap, void* context) { slot_tap_ = tap, slot_tap_context_ = context; }
 
   // One mixer slot at the current tick with level 0 or 1.
   void push_slot(uint8_t level) {
@@ -54,8 +51,6 @@ class LegacyAudioRenderer {
   // Pushes out every sample that can be computed so far (end of a run).
   void finish();
 
-  uint64_t position_ticks() const { return position_; }
-  uint64_t samples_emitted() const { return emitted_; }
   size_t table_bytes() const;  // the filter's coefficients
 
  private:
@@ -67,10 +62,7 @@ class LegacyAudioRenderer {
   void deliver();
   std::unique_ptr<Impl> impl_;  // resampler state, set up once
   Host* output_ = nullptr;
-  SlotTap slot_tap_ = nullptr;
-  void* slot_tap_context_ = nullptr;
   uint64_t position_ = 0;
-  uint64_t emitted_ = 0;
   int slot_count_ = 0;
   uint8_t slots_[kSlotChunk] = {};
 };
