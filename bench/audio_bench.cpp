@@ -29,6 +29,10 @@ namespace {
 
 using qx::Machine;
 
+// The program's pass rate, whose output times repeat every few ticks, and one
+// below it, whose never quite do.
+constexpr int kPassRates[] = {qx::kDefaultPassRate, qx::kDefaultPassRate - 1};
+
 double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
 // The renderer's input as the machine gave it.
@@ -45,7 +49,9 @@ struct Timeline {
   uint64_t first_slot_tick = 0;
   std::vector<Event> events;
   std::vector<uint8_t> levels;
-  std::vector<uint8_t> port_values;  // the same as the port values the mixer wrote
+  // The levels again as port 0x61 values (what the mixer wrote): derived from
+  // `levels`, but kept whole because push_slots takes a contiguous run of them.
+  std::vector<uint8_t> port_values;
   Machine* machine = nullptr;
 
   void listen(Machine& m) {
@@ -318,15 +324,16 @@ void SetUp(int pass_rate) {
 }  // namespace
 
 int main() {
-  for (int rate : {60200, 60199}) Compare("five-voice Accord", AccordTimeline(rate, 20, 48));
+  for (int rate : kPassRates) Compare("five-voice Accord", AccordTimeline(rate, 20, 48));
   const Timeline round = RoundTimeline();
   Compare("whole round's timeline", round);
-  for (int rate : {60200, 60199}) EndToEnd(rate);
-  for (int rate : {60200, 60199}) AliasFloor(rate);
+  for (int rate : kPassRates) EndToEnd(rate);
+  for (int rate : kPassRates) AliasFloor(rate);
   for (uint16_t hz : {uint16_t{1000}, uint16_t{4056}, uint16_t{5183}}) CueSpurs(hz);
   RestAfterAccords("rest from 30 to 100 ms after one Accord, its bass at 65 Hz", AccordThenRest());
   RestAfterAccords(
       "rest from 30 ms after an Accord to the next sound, the loudest over a whole round", round);
-  for (int rate : {60200, 60199, 48000, 1000000}) SetUp(rate);
+  for (int rate : kPassRates) SetUp(rate);
+  for (int rate : {48000, 1000000}) SetUp(rate);
   return 0;
 }
