@@ -15,9 +15,10 @@ namespace {
 // Settings that keep a whole round (about 1 200 changed pictures in 73 s)
 // to a few CPU seconds while text and one-pixel lines stay sharp: the
 // fastest preset, a constant quantizer (no look-ahead to plan a rate), one
-// thread (more finish sooner but spend more), nothing held back, so each
-// picture comes out of the call that takes it. The deblocking filter, which
-// "ultrafast" leaves out, would only soften the pixels' edges.
+// thread (more finish sooner but spend more), no B-frames. x264 still holds
+// one picture back for its variable frame rate, so each picture comes out of
+// the call that takes the next one (or of the flush). The deblocking filter,
+// which "ultrafast" leaves out, would only soften the pixels' edges.
 constexpr int kQuantizer = 20;
 
 // The colour flags of H.264's VUI (the codes of ITU-T H.273).
@@ -73,8 +74,7 @@ bool H264Stream::open(VideoSize size, int frames_per_second, YuvMatrix matrix,
     error = "cannot start libx264";
     return false;
   }
-  x264_encoder_parameters(encoder_, &p);
-  if (p.i_bframe + p.i_threads - 1 + p.i_sync_lookahead + p.rc.i_lookahead >= kInfos) {
+  if (x264_encoder_maximum_delayed_frames(encoder_) >= kInfos) {
     error = "libx264 holds back too many pictures";
     return false;
   }
