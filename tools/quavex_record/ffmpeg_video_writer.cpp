@@ -71,19 +71,27 @@ std::string AvError(int code) {
   return text;
 }
 
-// One file being written: the muxer, both encoders, the picture waiting to
+// The writer of one file: the muxer, both encoders, the picture waiting to
 // be encoded and the sound frame being filled.
-struct Encoding {
-  ~Encoding() { release(); }
+class Encoding final : public VideoWriter {
+ public:
+  ~Encoding() override { release(); }
+  bool open(const std::string& path, VideoContainer container, VideoSize size, int fps,
+            int sample_rate) override;
+  void add_frame(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override;
+  void add_audio(const int16_t* samples, size_t count) override;
+  bool close(double end_seconds) override;
+  const std::string& error() const override { return error_; }
 
+ private:
   bool fail(const std::string& what, int code = 0) {
-    if (error.empty()) error = code ? what + ": " + AvError(code) : what;
+    if (error_.empty()) error_ = code ? what + ": " + AvError(code) : what;
     return false;
   }
-  bool ok() const { return format != nullptr && error.empty(); }
-  bool open(const std::string& path, VideoContainer container, VideoSize size,
-            int frames_per_second, int sample_rate);
-  bool open_video(const Recipe& recipe, VideoSize size, int frames_per_second);
+  bool ok() const { return format != nullptr && error_.empty(); }
+  bool start_file(const std::string& path, VideoContainer container, VideoSize size, int fps,
+                  int sample_rate);
+  bool open_video(const Recipe& recipe, VideoSize size, int fps);
   bool open_audio(const Recipe& recipe, int sample_rate);
   template <size_t N>
   bool start(AVCodecContext* codec, const char* name, const char* const (&options)[N][2],
@@ -95,10 +103,9 @@ struct Encoding {
   bool draw(const uint8_t* indices, const uint8_t* palette16);
   bool send_sound();
   int64_t duration_of(int64_t pts) const;
-  bool close(double end_seconds);
   void release();
 
-  std::string error;
+  std::string error_;
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;   // through libavcodec, or
   std::unique_ptr<H264Stream> h264;  // through libx264
@@ -127,8 +134,8 @@ struct Encoding {
   int next_shown = 0;
 };
 
-bool Encoding::open(const std::string& path, VideoContainer container, VideoSize size, int fps,
-                    int sample_rate) {
+bool Encoding::start_file(const std::string& path, VideoContainer container, VideoSize size,
+                          int fps, int sample_rate) {
   if (container == VideoContainer::None) return fail("not a .mp4 or .webm file");
   const Recipe& recipe = container == VideoContainer::Mp4 ? kMp4 : kWebM;
   av_log_set_level(AV_LOG_QUIET);  // failures are told in one line of our own
@@ -349,7 +356,7 @@ bool Encoding::send_sound() {
 }
 
 bool Encoding::close(double end_seconds) {
-  if (!format) return error.empty();
+  if (!format) return error_.empty();
   if (ok()) {
     // The last picture stays until the end of the recording. One presented
     // at the very moment the recording ends is shown for no time: it is left
@@ -368,7 +375,7 @@ bool Encoding::close(double end_seconds) {
     if (r < 0) fail("cannot close it", r);
   }
   release();
-  return error.empty();
+  return error_.empty();
 }
 
 void Encoding::release() {
@@ -385,61 +392,45 @@ void Encoding::release() {
   }
 }
 
-class FfmpegVideoWriter final : public VideoWriter {
- public:
-  bool open(const std::string& path, VideoContainer container, VideoSize size,
-            int frames_per_second, int sample_rate) override;
-  void add_frame(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override;
-  void add_audio(const int16_t* samples, size_t count) override;
-  bool close(double end_seconds) override { return s_.close(end_seconds); }
-  const std::string& error() const override { return s_.error; }
-
- private:
-  Encoding s_;
-};
-
-bool FfmpegVideoWriter::open(const std::string& path, VideoContainer container, VideoSize size,
-                             int frames_per_second, int sample_rate) {
-  if (s_.open(path, container, size, frames_per_second, sample_rate)) return true;
-  s_.release();
+bool Encoding::open(const std::string& path, VideoContainer container, VideoSize size, int fps,
+                    int sample_rate) {
+  if (start_file(path, container, size, fps, sample_rate)) return true;
+  release();
   return false;
 }
 
-void FfmpegVideoWriter::add_frame(const uint8_t* indices, const uint8_t* palette16,
-                                  uint64_t frame) {
-  Encoding& s = s_;
-  if (!s.ok()) return;
+void Encoding::add_frame(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) {
+  if (!ok()) return;
   const int64_t pts = int64_t(frame);
-  if (pts > s.picture_pts) {
-    if (!s.send_picture(pts - s.picture_pts)) return;
-    s.picture_pts = pts;
+  if (pts > picture_pts) {
+    if (!send_picture(pts - picture_pts)) return;
+    picture_pts = pts;
   }
-  s.draw(indices, palette16);
+  draw(indices, palette16);
 }
 
-void FfmpegVideoWriter::add_audio(const int16_t* samples, size_t count) {
-  Encoding& s = s_;
-  while (count > 0 && s.ok()) {
-    if (s.sound_fill == 0) {
-      const int r = av_frame_make_writable(s.sound);
+void Encoding::add_audio(const int16_t* samples, size_t count) {
+  while (count > 0 && ok()) {
+    if (sound_fill == 0) {
+      const int r = av_frame_make_writable(sound);
       if (r < 0) {
-        s.fail("out of memory", r);
+        fail("out of memory", r);
         return;
       }
     }
-    const size_t room = size_t(s.sound->nb_samples - s.sound_fill);
+    const size_t room = size_t(sound->nb_samples - sound_fill);
     const size_t n = std::min(count, room);
-    if (s.sound_float) {
-      float* out = reinterpret_cast<float*>(s.sound->data[0]) + s.sound_fill;
+    if (sound_float) {
+      float* out = reinterpret_cast<float*>(sound->data[0]) + sound_fill;
       for (size_t i = 0; i < n; ++i) out[i] = float(samples[i]) / 32768.0f;
     } else {
-      std::memcpy(reinterpret_cast<int16_t*>(s.sound->data[0]) + s.sound_fill, samples,
+      std::memcpy(reinterpret_cast<int16_t*>(sound->data[0]) + sound_fill, samples,
                   n * sizeof(int16_t));
     }
-    s.sound_fill += int(n);
+    sound_fill += int(n);
     samples += n;
     count -= n;
-    if (s.sound_fill == s.sound->nb_samples) s.send_sound();
+    if (sound_fill == sound->nb_samples) send_sound();
   }
 }
 
@@ -448,5 +439,5 @@ void FfmpegVideoWriter::add_audio(const int16_t* samples, size_t count) {
 
 // The module's one entry, found by name when a recording asks for a video.
 extern "C" __attribute__((visibility("default"))) qx::VideoWriter* quavex_new_video_writer() {
-  return new qx::FfmpegVideoWriter;
+  return new qx::Encoding;
 }
