@@ -157,7 +157,6 @@ void VideoScaler::scale(const uint8_t* indices, const uint8_t* palette16, const 
   } else if (std::memcmp(palette16, palette_, sizeof palette_) != 0) {
     recoloured = set_palette(palette16);
   }
-  all_changed_ = everything;
   const size_t width = size_t(kScreenWidth);
   for (int y = 0; y < kScreenHeight; ++y) {
     const uint8_t* row = indices + size_t(y) * width;
@@ -222,11 +221,7 @@ void VideoScaler::scale(const uint8_t* indices, const uint8_t* palette16, const 
 }
 
 void VideoScaler::mark_changed_blocks(uint8_t* map, int block) const {
-  const int columns = (size_.width + block - 1) / block, rows = (size_.height + block - 1) / block;
-  if (all_changed_) {
-    std::memset(map, 1, size_t(columns) * size_t(rows));
-    return;
-  }
+  const int columns = (size_.width + block - 1) / block;
   for (int v = 0; v < area_h_; ++v) {
     const Span span = line_changed_[size_t(v)];
     if (span.empty()) continue;

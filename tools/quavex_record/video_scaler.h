@@ -48,7 +48,9 @@ class VideoScaler {
   // Sets to 1 each square block of `block` x `block` pixels that the last
   // call may have changed, leaving the others as they are, in a map of
   // (width + block - 1) / block blocks in each of (height + block - 1) /
-  // block rows. An encoder need not look at the blocks not marked.
+  // block rows. An encoder need not look at the blocks not marked. The
+  // first call changes everything, borders included, which this does not
+  // mark: a caller starts with every block marked.
   void mark_changed_blocks(uint8_t* map, int block) const;
 
   // The 4:3 picture area within the frame (even corner and sides).
@@ -101,7 +103,6 @@ class VideoScaler {
   std::vector<uint8_t> previous_;      // the indices of the last call
   std::vector<Span> row_changed_;      // per source row, output columns new this call
   std::vector<Span> line_changed_;     // per output row of the area, the same
-  bool all_changed_ = true;            // the last call wrote the whole frame
   std::vector<uint16_t> row_indices_;  // per source row, the indices in it as bits
   // Each source row scaled across: luma in 1/16 per output column, chroma
   // as the sum of the two columns of each 2 x 2 block, in 1/16.
