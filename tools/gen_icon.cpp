@@ -13,7 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +25,7 @@ namespace {
 
 using qx::gen::Appendf;
 using qx::gen::Fail;
+using qx::gen::Legend;
 using qx::gen::SourceLines;
 
 constexpr int kSize = qx::kWindowIconSize;
@@ -34,42 +35,34 @@ struct Icon {
 };
 
 // "legend C RRGGBB" or "legend C none".
-void ReadLegend(std::istringstream& words, const SourceLines& source,
-                std::map<char, uint32_t>& legend) {
-  std::string symbol, colour;
-  if (!(words >> symbol >> colour) || symbol.size() != 1)
-    source.fail("legend needs one character and a colour RRGGBB or none");
-  uint32_t argb = 0;
-  if (colour != "none") {
-    size_t used = 0;
-    unsigned long rgb = 0;
-    try {
-      rgb = std::stoul(colour, &used, 16);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (colour.size() != 6 || used != 6) source.fail("colour '" + colour + "' is not RRGGBB");
-    argb = 0xFF000000u | uint32_t(rgb);
-  }
-  if (!legend.emplace(symbol[0], argb).second) source.fail("character defined twice");
+void ReadLegend(std::istringstream& words, const SourceLines& source, Legend<uint32_t>& legend) {
+  legend.read(words, source, "legend needs one character and a colour RRGGBB or none",
+              [&source](std::istringstream& colour_words) -> std::optional<uint32_t> {
+                std::string colour;
+                if (!(colour_words >> colour)) return {};
+                if (colour == "none") return 0u;
+                size_t used = 0;
+                unsigned long rgb = 0;
+                try {
+                  rgb = std::stoul(colour, &used, 16);
+                } catch (const std::exception&) {
+                  used = 0;
+                }
+                if (colour.size() != 6 || used != 6)
+                  source.fail("colour '" + colour + "' is not RRGGBB");
+                return 0xFF000000u | uint32_t(rgb);
+              });
 }
 
 Icon ReadIcon(SourceLines& source) {
-  std::map<char, uint32_t> legend;
+  Legend<uint32_t> legend;
   Icon icon;
   bool header = false;
   int header_line = 0;
   std::string text;
   while (source.next(text)) {
     if (header && icon.argb.size() < size_t(kSize * kSize)) {
-      if (int(text.size()) != kSize)
-        source.fail("row of " + std::to_string(text.size()) + " characters, expected " +
-                    std::to_string(kSize));
-      for (char c : text) {
-        const auto it = legend.find(c);
-        if (it == legend.end()) source.fail(std::string("character '") + c + "' not in the legend");
-        icon.argb.push_back(it->second);
-      }
+      legend.read_row(text, source, kSize, [&icon](uint32_t argb) { icon.argb.push_back(argb); });
       continue;
     }
     if (text.empty() || text[0] == '#') continue;
@@ -91,10 +84,6 @@ Icon ReadIcon(SourceLines& source) {
   if (!header) Fail(source.number(), "no icon");
   if (icon.argb.size() < size_t(kSize * kSize)) Fail(header_line, "the icon ends early");
   return icon;
-}
-
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 std::string BuildCpp(const Icon& icon) {
@@ -190,9 +179,9 @@ int main(int argc, char** argv) {
   return qx::gen::RunGenerator(argc, argv, "gen_icon OUTPUT.{cpp,svg,png} data/icon.txt",
                                [&output](SourceLines& source) {
                                  const Icon icon = ReadIcon(source);
-                                 if (EndsWith(output, ".cpp")) return BuildCpp(icon);
-                                 if (EndsWith(output, ".svg")) return BuildSvg(icon);
-                                 if (EndsWith(output, ".png"))
+                                 if (output.ends_with(".cpp")) return BuildCpp(icon);
+                                 if (output.ends_with(".svg")) return BuildSvg(icon);
+                                 if (output.ends_with(".png"))
                                    return BuildPng(icon, PngSize(output));
                                  Fail(0, "the output must end in .cpp, .svg or .png");
                                });

@@ -8,6 +8,7 @@
 // once, with its expected size and only its allowed colours; anything else
 // fails the build, so a mistyped row never reaches the screen.
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 namespace {
 
 using qx::gen::Appendf;
+using qx::gen::Legend;
 using qx::gen::SourceLines;
 
 struct Expected {
@@ -53,7 +55,7 @@ struct Image {
 };
 
 struct ImagesSource {
-  std::map<char, int> legend;
+  Legend<int> legend;
   std::map<std::string, Image> images;
 };
 
@@ -73,11 +75,12 @@ const Expected* FindExpected(const std::string& name) {
 
 // "legend C N": character C stands for colour N.
 void ReadLegend(std::istringstream& words, const SourceLines& source, ImagesSource& images) {
-  std::string symbol;
-  int colour = -1;
-  if (!(words >> symbol >> colour) || symbol.size() != 1 || colour < 0 || colour > 15)
-    source.fail("legend needs one character and a colour 0..15");
-  if (!images.legend.emplace(symbol[0], colour).second) source.fail("character defined twice");
+  images.legend.read(words, source, "legend needs one character and a colour 0..15",
+                     [](std::istringstream& colour_words) -> std::optional<int> {
+                       int colour = -1;
+                       if (!(colour_words >> colour) || colour < 0 || colour > 15) return {};
+                       return colour;
+                     });
 }
 
 // "image NAME WIDTH HEIGHT": one of the expected pictures, at its size.
@@ -97,18 +100,11 @@ OpenImage ReadImageHeader(std::istringstream& words, const SourceLines& source,
 
 void ReadRow(const std::string& text, const SourceLines& source, const ImagesSource& images,
              OpenImage& open) {
-  if (int(text.size()) != open.image->width)
-    source.fail("row of " + std::to_string(text.size()) + " characters, expected " +
-                std::to_string(open.image->width));
-  for (char c : text) {
-    const auto it = images.legend.find(c);
-    if (it == images.legend.end())
-      source.fail(std::string("character '") + c + "' not in the legend");
-    if (it->second != 0 && !open.expected->colours.count(it->second))
-      source.fail("colour " + std::to_string(it->second) + " not allowed in " +
-                  open.expected->name);
-    open.image->pixels.push_back(it->second);
-  }
+  images.legend.read_row(text, source, open.image->width, [&](int colour) {
+    if (colour != 0 && !open.expected->colours.count(colour))
+      source.fail("colour " + std::to_string(colour) + " not allowed in " + open.expected->name);
+    open.image->pixels.push_back(colour);
+  });
 }
 
 ImagesSource ReadImages(SourceLines& source) {

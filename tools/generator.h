@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -53,6 +56,42 @@ class SourceLines {
  private:
   std::ifstream in_;
   int number_ = 0;
+};
+
+// The legend of an ASCII-art picture: "legend C COLOUR" lines, each
+// character C standing for one colour, and the rows drawn with them.
+template <typename Colour>
+class Legend {
+ public:
+  // Reads "C COLOUR", the words after "legend". `read_colour(words)` takes
+  // the colour: it fails on its own for one it can tell is malformed, or
+  // gives nothing for one missing or out of range, which fails with `usage`.
+  template <typename ReadColour>
+  void read(std::istringstream& words, const SourceLines& source, const std::string& usage,
+            ReadColour read_colour) {
+    std::string symbol;
+    if (!(words >> symbol) || symbol.size() != 1) source.fail(usage);
+    const std::optional<Colour> colour = read_colour(words);
+    if (!colour) source.fail(usage);
+    if (!symbols_.emplace(symbol[0], *colour).second) source.fail("character defined twice");
+  }
+
+  // A row of exactly `width` characters, each in the legend: gives each
+  // one's colour to `take` in turn.
+  template <typename Take>
+  void read_row(const std::string& text, const SourceLines& source, int width, Take take) const {
+    if (int(text.size()) != width)
+      source.fail("row of " + std::to_string(text.size()) + " characters, expected " +
+                  std::to_string(width));
+    for (char c : text) {
+      const auto it = symbols_.find(c);
+      if (it == symbols_.end()) source.fail(std::string("character '") + c + "' not in the legend");
+      take(it->second);
+    }
+  }
+
+ private:
+  std::map<char, Colour> symbols_;
 };
 
 // printf onto the end of a string.
