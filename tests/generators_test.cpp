@@ -254,17 +254,20 @@ TEST(Generators, TheRealSourcesGiveWhatTheBuildHas) {
       {"gen_title", "title.txt", generated + "title_data.cpp"},
       {"gen_help", "qvx_help.txt", data + "qvx.hlp"},
       {"gen_block", "gaudeamu.txt", data + "gaudeamu.snd"},
+      {"gen_icon", "icon.txt", generated + "window_icon_data.cpp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool);
     TempDir dir;
     std::filesystem::create_directory(dir / "out");
-    const std::string output = dir / "out" + "/output";
+    // Named as the build names it: the icon's output is chosen by its ending.
+    const std::string name = std::filesystem::path(c.built).filename();
+    const std::string output = dir / "out" + "/" + name;
     const std::string source = ReadText(std::string(QX_SOURCE_DIR) + "/data/" + c.source);
     const Outcome run = Generate(dir, c.tool, source, output);
     EXPECT_EQ(run.exit_code, 0) << run.message;
     EXPECT_EQ(run.message, "");
-    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{"output"});
+    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{name});
     const std::string built = ReadText(c.built);
     ASSERT_FALSE(built.empty());
     EXPECT_TRUE(ReadText(output) == built) << "differs from " << c.built;
