@@ -3,22 +3,9 @@
 
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdarg>
+#include "tools/quavex_record/append_format.h"
 
 namespace qx {
-namespace {
-
-__attribute__((format(printf, 4, 5))) void Append(char* line, size_t size, size_t& length,
-                                                  const char* format, ...) {
-  va_list values;
-  va_start(values, format);
-  const int written = std::vsnprintf(line + length, size - length, format, values);
-  va_end(values);
-  if (written > 0) length = std::min(length + size_t(written), size - 1);
-}
-
-}  // namespace
 
 ProgressLine::ProgressLine(FILE* out, Limits limits, uint64_t ticks_per_second)
     : out_(out),
@@ -36,21 +23,20 @@ void ProgressLine::look(uint64_t now_ticks, uint64_t script_bytes_taken,
   next_draw_ = now + kRedrawn;
 
   char line[160];
-  size_t n = 0;
-  Append(line, sizeof line, n, "quavex-record: %.1f",
-         double(now_ticks) / double(ticks_per_second_));
+  size_t n = AppendFormat(line, 0, sizeof line, "quavex-record: %.1f",
+                          double(now_ticks) / double(ticks_per_second_));
   if (limits_.until_ms >= 0)
-    Append(line, sizeof line, n, " of %.1f", double(limits_.until_ms) / 1000.0);
-  Append(line, sizeof line, n, " s virtual, %llu",
-         static_cast<unsigned long long>(rounds_completed));
+    n = AppendFormat(line, n, sizeof line, " of %.1f", double(limits_.until_ms) / 1000.0);
+  n = AppendFormat(line, n, sizeof line, " s virtual, %llu",
+                   static_cast<unsigned long long>(rounds_completed));
   if (limits_.rounds >= 0)
-    Append(line, sizeof line, n, " of %lld", static_cast<long long>(limits_.rounds));
-  Append(line, sizeof line, n, "%s",
-         rounds_completed == 1 && limits_.rounds < 0 ? " round" : " rounds");
+    n = AppendFormat(line, n, sizeof line, " of %lld", static_cast<long long>(limits_.rounds));
+  n = AppendFormat(line, n, sizeof line, "%s",
+                   rounds_completed == 1 && limits_.rounds < 0 ? " round" : " rounds");
   if (limits_.keys >= 0)
-    Append(line, sizeof line, n, ", %llu of %lld script bytes",
-           static_cast<unsigned long long>(script_bytes_taken),
-           static_cast<long long>(limits_.keys));
+    n = AppendFormat(line, n, sizeof line, ", %llu of %lld script bytes",
+                     static_cast<unsigned long long>(script_bytes_taken),
+                     static_cast<long long>(limits_.keys));
   // Back to the start of the line, the text, the rest of the line cleared.
   std::fprintf(out_, "\r%s\033[K", line);
   std::fflush(out_);

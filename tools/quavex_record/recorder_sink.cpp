@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/machine.h"
+#include "tools/quavex_record/append_format.h"
 
 namespace qx {
 
@@ -70,9 +71,8 @@ void RecorderSink::begin(const char* event) {
 void RecorderSink::append(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(line_ + length_, sizeof line_ - length_, format, args);
+  length_ = AppendFormatV(line_, length_, sizeof line_, format, args);
   va_end(args);
-  if (n > 0) length_ += size_t(n) < sizeof line_ - length_ ? size_t(n) : sizeof line_ - 1 - length_;
 }
 
 void RecorderSink::append_string(const char* key, const char* text) {
