@@ -160,7 +160,8 @@ TEST(Recorder, TimeLimitStopsAtItsTimeAlsoInsideAnAccord) {
     EXPECT_NEAR(r.state["virtual_ms"].get<double>(), double(t), 0.01);
     EXPECT_TRUE(r.state["ended"].is_null());
     // The sound ends there too.
-    EXPECT_NEAR(double(fs::file_size(o.wav_file) - 44) / 2 / 48.0, double(t), 1.0);
+    EXPECT_NEAR(double(fs::file_size(o.wav_file) - 44) / 2 / (Machine::kAudioRate / 1000.0),
+                double(t), 1.0);
   }
 }
 
@@ -605,19 +606,16 @@ TEST(RecorderCommand, SigintAndSigtermStopTheRunWithEveryOutputFinished) {
         << ReadText(out);
 
     // The WAV's header tells exactly the samples that follow it.
-    const std::string audio = ReadText(wav);
+    const std::vector<uint8_t> audio = test::ReadBytes(wav);
     ASSERT_GT(audio.size(), 500000u);
-    auto le32 = [&](size_t at) {
-      return uint32_t(uint8_t(audio[at])) | uint32_t(uint8_t(audio[at + 1])) << 8 |
-             uint32_t(uint8_t(audio[at + 2])) << 16 | uint32_t(uint8_t(audio[at + 3])) << 24;
-    };
-    EXPECT_EQ(le32(4), audio.size() - 8);
-    EXPECT_EQ(le32(40), audio.size() - 44);
+    EXPECT_EQ(Le(audio, 4, 4), audio.size() - 8);
+    EXPECT_EQ(Le(audio, 40, 4), audio.size() - 44);
 
     // The state as at a limit: the program did not end, the clock is where the sound ends.
     const json s = json::parse(ReadText(state));
     EXPECT_TRUE(s["ended"].is_null());
-    EXPECT_NEAR(s["virtual_ms"].get<double>(), double(audio.size() - 44) / 2 / 48.0, 1.0);
+    EXPECT_NEAR(s["virtual_ms"].get<double>(),
+                double(audio.size() - 44) / 2 / (Machine::kAudioRate / 1000.0), 1.0);
     // Every log line is whole, the last one no later than the end.
     std::ifstream lines(log);
     std::string line, last;
