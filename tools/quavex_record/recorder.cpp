@@ -187,7 +187,8 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
 
   // One round is the default only when no limit is asked for.
   const bool any_limit = o.rounds >= 0 || o.keys >= 0 || o.until_ms >= 0;
-  RecorderSink sink(any_limit ? o.rounds : 1, o.keys);
+  const int64_t rounds = any_limit ? o.rounds : 1;
+  RecorderSink sink(rounds, o.keys);
   sink.log_to(log.file);
   if (keep_lines) sink.keep_lines(&result.log_lines);
   auto host = std::make_unique<RecorderHost>();
@@ -209,7 +210,7 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
   const Quavex& q = program->q;
   std::unique_ptr<ProgressLine> progress;  // for the command, not for tests in-process
   if (!keep_lines) {
-    const ProgressLine::Limits limits{any_limit ? o.rounds : 1, o.keys, o.until_ms};
+    const ProgressLine::Limits limits{rounds, o.keys, o.until_ms};
     progress = std::make_unique<ProgressLine>(stderr, limits, machine->ticks_per_second());
     host->show_progress(progress.get(), &q.key_reader);
   }
