@@ -92,7 +92,7 @@ class Encoding final : public VideoWriter {
   bool start_file(const std::string& path, VideoContainer container, VideoSize size, int fps,
                   int sample_rate);
   bool open_video(const Recipe& recipe, VideoSize size, int fps);
-  bool open_audio(const Recipe& recipe, int sample_rate);
+  bool open_audio(const Recipe& recipe, VideoContainer container, int sample_rate);
   template <size_t N>
   bool start(AVCodecContext* codec, const char* name, const char* const (&options)[N][2],
              AVStream*& stream);
@@ -121,7 +121,6 @@ class Encoding final : public VideoWriter {
   int sound_fill = 0;
   int64_t sound_pts = 0;
   bool sound_float = false;
-  bool pad_last_sound = false;
   int64_t audio_delay = 0;  // added to the sound's timestamps, in samples
   // How long each picture inside the encoder is shown, to stamp its packet:
   // a picture's length is known only when the next one arrives.
@@ -144,7 +143,7 @@ bool Encoding::start_file(const std::string& path, VideoContainer container, Vid
   if (r < 0) return fail("no muxer", r);
   packet = av_packet_alloc();
   if (!packet) return fail("out of memory");
-  if (!open_video(recipe, size, fps) || !open_audio(recipe, sample_rate)) return false;
+  if (!open_video(recipe, size, fps) || !open_audio(recipe, container, sample_rate)) return false;
 
   r = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
   if (r < 0) return fail("cannot create it", r);
@@ -235,7 +234,7 @@ bool Encoding::start(AVCodecContext* codec, const char* name, const char* const 
   return true;
 }
 
-bool Encoding::open_audio(const Recipe& recipe, int sample_rate) {
+bool Encoding::open_audio(const Recipe& recipe, VideoContainer container, int sample_rate) {
   const AVCodec* codec = avcodec_find_encoder_by_name(recipe.audio_codec);
   if (!codec) return fail(std::string("FFmpeg has no ") + recipe.audio_codec + " encoder");
   audio = avcodec_alloc_context3(codec);
@@ -266,14 +265,13 @@ bool Encoding::open_audio(const Recipe& recipe, int sample_rate) {
   // Matroska keeps a codec's start-up delay apart (CodecDelay) and takes it
   // off every timestamp of the track when the file is read, so the blocks
   // are stored with it added: the first sound then plays at time 0.
-  if (format->oformat->name == std::string("webm")) audio_delay = audio->initial_padding;
+  if (container == VideoContainer::WebM) audio_delay = audio->initial_padding;
 
   sound = av_frame_alloc();
   if (!sound) return fail("out of memory");
   sound->format = audio->sample_fmt;
   sound->sample_rate = sample_rate;
   sound->nb_samples = audio->frame_size > 0 ? audio->frame_size : 1024;
-  pad_last_sound = audio->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
   if (av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout) < 0 ||
       av_frame_get_buffer(sound, 0) < 0)
     return fail("out of memory");
@@ -339,12 +337,6 @@ bool Encoding::end_pictures() {
 }
 
 bool Encoding::send_sound() {
-  if (pad_last_sound && sound_fill < sound->nb_samples) {
-    const int bytes = av_get_bytes_per_sample(audio->sample_fmt);
-    std::memset(sound->data[0] + sound_fill * bytes, 0,
-                size_t((sound->nb_samples - sound_fill) * bytes));
-    sound_fill = sound->nb_samples;
-  }
   const int capacity = sound->nb_samples;
   sound->nb_samples = sound_fill;
   sound->pts = sound_pts;
@@ -358,6 +350,14 @@ bool Encoding::send_sound() {
 bool Encoding::close(double end_seconds) {
   if (!format) return error_.empty();
   if (ok()) {
+    // A codec that takes only whole frames gets the last one filled up with silence.
+    if (sound_fill > 0 && audio->frame_size > 0 &&
+        !(audio->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
+      const int bytes = av_get_bytes_per_sample(audio->sample_fmt);
+      std::memset(sound->data[0] + sound_fill * bytes, 0,
+                  size_t((sound->nb_samples - sound_fill) * bytes));
+      sound_fill = sound->nb_samples;
+    }
     // The last picture stays until the end of the recording. One presented
     // at the very moment the recording ends is shown for no time: it is left
     // out, so that the video ends with the recording, unless it is the only
