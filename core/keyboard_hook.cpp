@@ -2,7 +2,7 @@
 // The keyboard hook: in the keyboard interrupt it keeps the KeyDownTable of
 // the physically held keys, before the system's own handler takes the key.
 #include "core/keys.h"
-#include "core/program.h"
+#include "core/quavex.h"
 
 namespace qx {
 

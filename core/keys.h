@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Keys as the program reads them: the scan codes and key values the commands
-// and dialogs compare with, the calls of the key reader, and the keyboard
-// hook with its KeyDownTable.
+// and dialogs compare with, and the keyboard hook with its KeyDownTable. The
+// keys themselves are read through core/key_source.h.
 #pragma once
 
 #include <cstdint>
@@ -58,17 +58,6 @@ inline constexpr uint8_t kCyrillicOnRSmall = 170;
 inline constexpr uint8_t kCyrillicOnSCapital = 155;
 inline constexpr uint8_t kCyrillicOnSSmall = 235;
 }  // namespace keys
-
-// ---- the key reader ---------------------------------------------------------
-// Every command loop reads its keys through these. They are defined at the
-// top, in shell/key_reader.cpp, because a help prefix in the script runs the
-// help viewer.
-uint8_t NextKey(Quavex& q);
-// One key value of a dialog: an extended key's 0 is followed by its scan
-// code, which is used in its place.
-uint8_t ReadKeyValue(Quavex& q);
-bool KeyHeld(Quavex& q, uint8_t scan_code);
-bool KeyWaiting(Quavex& q);
 
 // ---- the keyboard hook ------------------------------------------------------
 // The keyboard interrupt's handler; context is the Quavex.

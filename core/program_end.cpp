@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/keys.h"
-#include "core/program.h"
+#include "core/quavex.h"
 
 namespace qx {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The program's end. Every end (the Exit item, UserStop, a failure) leaves
 // graphics, removes the keyboard hook and unwinds with ProgramEnd to the
-// runner (shell/program.cpp), which records it and returns the exit code.
+// runner (shell/main_loop.cpp), which records it and returns the exit code.
 #pragma once
 
 namespace qx {

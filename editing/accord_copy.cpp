@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "editing/accord_copy.h"
 
+#include "core/key_source.h"
 #include "core/keys.h"
-#include "core/program.h"
+#include "core/quavex.h"
 #include "score/score_model.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"

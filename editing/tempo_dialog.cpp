@@ -2,8 +2,9 @@
 // The tempo dialog: arrows change the Tempo (the TempoBar) and the Transposition.
 #include "editing/tempo_dialog.h"
 
+#include "core/key_source.h"
 #include "core/keys.h"
-#include "core/program.h"
+#include "core/quavex.h"
 #include "editing/transposition.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"

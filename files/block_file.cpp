@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/file_names.h"
-#include "core/program.h"
+#include "core/quavex.h"
 #include "files/file_name_entry.h"
 #include "files/files_state.h"
 #include "files/menus.h"

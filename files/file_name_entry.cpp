@@ -4,8 +4,9 @@
 
 #include <cstring>
 
+#include "core/key_source.h"
 #include "core/keys.h"
-#include "core/program.h"
+#include "core/quavex.h"
 #include "files/files_state.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"

@@ -4,7 +4,7 @@
 #include "files/help_viewer.h"
 
 #include "core/file_names.h"
-#include "core/program.h"
+#include "core/quavex.h"
 #include "files/help_file.h"
 #include "platform/graphics_types.h"
 #include "screen/display_layer.h"

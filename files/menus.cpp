@@ -7,9 +7,10 @@
 #include <cstring>
 
 #include "core/file_names.h"
+#include "core/key_source.h"
 #include "core/keys.h"
-#include "core/program.h"
 #include "core/program_end.h"
+#include "core/quavex.h"
 #include "editing/accord_copy.h"
 #include "files/block_file.h"
 #include "files/file_name_entry.h"

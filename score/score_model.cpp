@@ -3,8 +3,6 @@
 
 #include <cstring>
 
-#include "core/program.h"
-
 namespace qx {
 
 const int16_t StaffPositionTable[kHighestStaffPosition + 1] = {
@@ -16,6 +14,6 @@ const int16_t StaffPositionTable[kHighestStaffPosition + 1] = {
 
 const uint8_t DurationLengthTable[kShortestDuration + 1] = {0, 48, 32, 24, 16, 12, 8, 6, 4, 3, 2};
 
-void ClearScore(Quavex& q) { std::memset(q.score.Score, 0, sizeof q.score.Score); }
+void ClearScore(ScoreState& score) { std::memset(score.Score, 0, sizeof score.Score); }
 
 }  // namespace qx

@@ -7,8 +7,6 @@
 
 namespace qx {
 
-struct Quavex;
-
 inline constexpr int kBlocks = 42;
 inline constexpr int kRows = 6;  // rows 1..5 Voices, row 6 DurationCode
 inline constexpr int kColumns = 24;
@@ -60,6 +58,6 @@ inline int StaffY(int p) {
 inline int AccordX(int k) { return 25 * k + 21; }
 
 // Every cell of all 42 Blocks to 0.
-void ClearScore(Quavex& q);
+void ClearScore(ScoreState& score);
 
 }  // namespace qx

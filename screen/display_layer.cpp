@@ -4,7 +4,7 @@
 // planes each), exactly as the latches would.
 #include "screen/display_layer.h"
 
-#include "core/program.h"
+#include "core/quavex.h"
 
 namespace qx {
 

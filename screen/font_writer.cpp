@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/program.h"
+#include "core/quavex.h"
 #include "platform/font8x8.h"
 #include "screen/screen_state.h"
 #include "screen/solid_fill.h"

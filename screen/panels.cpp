@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "core/program.h"
+#include "core/quavex.h"
 #include "score/score_model.h"
 #include "screen/solid_fill.h"
 #include "sound/cues.h"

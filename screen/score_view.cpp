@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/program.h"
+#include "core/quavex.h"
 #include "score/score_model.h"
 #include "screen/display_layer.h"
 #include "screen/images.h"

@@ -9,8 +9,8 @@
 
 #include "core/file_names.h"
 #include "core/keys.h"
-#include "core/program.h"
 #include "core/program_end.h"
+#include "core/quavex.h"
 #include "score/score_model.h"
 #include "screen/display_layer.h"
 #include "screen/font_writer.h"
@@ -196,7 +196,7 @@ void Startup(Quavex& q) {
 
   DrawStaves(q);
   PlaceCursor(q, kCursorStartX, int16_t(StaffY(kStartPitchCursor)));
-  ClearScore(q);
+  ClearScore(q.score);
   PrepareWorkIncrementTable(q);
   std::memcpy(q.screen.WorkingPalette, DefaultPalette, sizeof q.screen.WorkingPalette);
   std::memset(q.screen.ShownKeyMarks, 0, sizeof q.screen.ShownKeyMarks);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "screen/title_picture.h"
 
-#include "core/program.h"
+#include "core/quavex.h"
 #include "screen/solid_fill.h"
 #include "screen/title_data.h"
 

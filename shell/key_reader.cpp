@@ -2,8 +2,8 @@
 #include "shell/key_reader.h"
 
 #include "core/keys.h"
-#include "core/program.h"
 #include "core/program_end.h"
+#include "core/quavex.h"
 #include "files/help_viewer.h"
 #include "shell/demo_script.h"
 
@@ -34,7 +34,7 @@ void StopIfRealKey(Quavex& q) {
 
 }  // namespace
 
-uint8_t NextKey(Quavex& q) {
+uint8_t ScriptKeyReader::next_key(Quavex& q) {
   const bool help = ScriptBytes(q)[q.key_reader.ScriptPosition] == kHelpPrefix;
   uint8_t key = TakeScriptByte(q, help ? "help_prefix" : "next_key", 0);
   if (help) {
@@ -47,12 +47,7 @@ uint8_t NextKey(Quavex& q) {
   return key;
 }
 
-uint8_t ReadKeyValue(Quavex& q) {
-  const uint8_t key = NextKey(q);
-  return key == 0 ? NextKey(q) : key;
-}
-
-bool KeyHeld(Quavex& q, uint8_t scan_code) {
+bool ScriptKeyReader::key_held(Quavex& q, uint8_t scan_code) {
   bool held = false;
   if (ScriptBytes(q)[q.key_reader.ScriptPosition] == scan_code) {
     TakeScriptByte(q, "key_held", scan_code);
@@ -62,7 +57,7 @@ bool KeyHeld(Quavex& q, uint8_t scan_code) {
   return held;
 }
 
-bool KeyWaiting(Quavex& q) {
+bool ScriptKeyReader::key_waiting(Quavex& q) {
   StopIfRealKey(q);
   return true;
 }

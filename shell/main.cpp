@@ -10,7 +10,8 @@
 #include "platform/machine.h"
 #include "platform/sdl_host.h"
 #include "shell/data_directory.h"
-#include "shell/program.h"
+#include "shell/main_loop.h"
+#include "shell/program_state.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
   if (!host.open()) return 1;
   qx::ProgramEvents events;  // nobody listens
   auto machine = std::make_unique<qx::Machine>(config, host, events);
-  auto program = std::make_unique<qx::Program>(*machine, events);
+  auto program = std::make_unique<qx::ProgramState>(*machine, events);
   const int code = qx::RunProgram(program->q);
   host.close();
   return code;

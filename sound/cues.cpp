@@ -2,7 +2,7 @@
 // Cue tones on the tone generator (timer channel 2 gated onto the speaker).
 #include "sound/cues.h"
 
-#include "core/program.h"
+#include "core/quavex.h"
 #include "sound/sound_state.h"
 
 namespace qx {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "sound/mixer.h"
 
-#include "core/program.h"
+#include "core/quavex.h"
 #include "sound/sound_state.h"
 
 namespace qx {

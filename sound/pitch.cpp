@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "core/program.h"
+#include "core/quavex.h"
 #include "score/score_model.h"
 #include "sound/mixer.h"
 #include "sound/sound_state.h"

@@ -9,7 +9,7 @@
 #include "score/score_model.h"
 #include "screen/messages.h"
 #include "screen/score_view.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "tests/support/program_rig.h"
 
 namespace qx {

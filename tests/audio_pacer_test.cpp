@@ -15,6 +15,7 @@
 
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "shell/main_loop.h"
 #include "tests/support/program_rig.h"
 
 namespace qx {

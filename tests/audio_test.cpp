@@ -8,7 +8,7 @@
 
 #include "platform/audio_renderer.h"
 #include "score/score_model.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/program.h"
+#include "shell/main_loop.h"
 #include "tests/support/demo_run.h"
 #include "tests/support/program_rig.h"
 #include "tools/quavex_record/recorder.h"

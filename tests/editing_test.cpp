@@ -14,7 +14,7 @@
 #include "screen/score_view.h"
 #include "shell/demo_script.h"
 #include "shell/key_reader.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "sound/pitch.h"
 #include "tests/support/program_rig.h"
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/program_end.h"
 #include "screen/messages.h"
 #include "tests/support/program_rig.h"
 #include "tests/support/temp_dir.h"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/keys.h"
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "platform/machine_events.h"

@@ -17,7 +17,7 @@
 #include "screen/messages.h"
 #include "screen/startup.h"
 #include "screen/title_picture.h"
-#include "shell/program.h"
+#include "shell/main_loop.h"
 #include "tests/support/program_rig.h"
 #include "tests/support/temp_dir.h"
 

@@ -18,7 +18,7 @@
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "platform/machine_events.h"
-#include "shell/program.h"
+#include "shell/main_loop.h"
 #include "tests/support/command.h"
 #include "tests/support/program_rig.h"
 #include "tests/support/temp_dir.h"

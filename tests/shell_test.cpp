@@ -2,19 +2,24 @@
 // The key reader, the DemoScript, the start-up order and the main loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/key_source.h"
+#include "core/keys.h"
+#include "core/program_end.h"
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "score/score_model.h"
 #include "screen/messages.h"
 #include "shell/demo_script.h"
 #include "shell/key_reader.h"
-#include "shell/program.h"
+#include "shell/main_loop.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"
 #include "tests/support/program_rig.h"
@@ -260,6 +265,44 @@ TEST(KeyReader, InstallingTheHookClearsTheTable) {
   EXPECT_EQ(r.q().KeyDownTable[128], 0);
   EXPECT_TRUE(r.q().keyboard_hook_installed);
   EXPECT_TRUE(r.m().interrupts_enabled());
+}
+
+// ---- another key source ------------------------------------------------------
+
+// Keys from a list and held keys from a set, as a reader other than the
+// script's would give them.
+class ListedKeys final : public KeySource {
+ public:
+  ListedKeys(std::vector<uint8_t> keys, std::vector<uint8_t> held)
+      : keys_(std::move(keys)), held_(std::move(held)) {}
+  uint8_t next_key(Quavex&) override { return keys_.at(next_++); }
+  bool key_held(Quavex&, uint8_t scan_code) override {
+    tested.push_back(scan_code);
+    return std::find(held_.begin(), held_.end(), scan_code) != held_.end();
+  }
+  bool key_waiting(Quavex&) override { return next_ < keys_.size(); }
+  std::vector<uint8_t> tested;
+
+ private:
+  std::vector<uint8_t> keys_, held_;
+  size_t next_ = 0;
+};
+
+TEST(KeySource, AnInstalledSourceFeedsTheMainLoopAndTheDialogsInsteadOfTheScript) {
+  ProgramRig r(RigStart::Playing);
+  // Up, then a Space with Ctrl held: D4 becomes D sharp 4 in Voice 1.
+  ListedKeys source({0, scan::kUp, keys::kSpace, 0, scan::kRight}, {scan::kCtrl});
+  r.q().keys = &source;
+  r.q().score.PitchCursor = 28;  // C4, one natural below D4
+  MainLoopIteration(r.q());
+  MainLoopIteration(r.q());
+  EXPECT_EQ(r.q().score.pitch(1, 1), 31) << "the sharp came from the source's held Ctrl";
+  EXPECT_EQ(ReadKeyValue(r.q()), scan::kRight) << "an extended key's 0 is passed over";
+  EXPECT_FALSE(KeyWaiting(r.q()));
+  // Every iteration asks the source about Alt; the note entry about Ctrl.
+  EXPECT_EQ(source.tested, (std::vector<uint8_t>{scan::kAlt, scan::kCtrl, scan::kAlt}));
+  EXPECT_EQ(r.q().key_reader.script_bytes_taken, 0u) << "the script was not read";
+  EXPECT_TRUE(r.log.keys.empty());
 }
 
 // ---- start and end ---------------------------------------------------------------

@@ -14,7 +14,7 @@
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "screen/messages.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/pitch.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/messages.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "tests/support/program_rig.h"
 
 namespace qx {

@@ -9,7 +9,8 @@
 #include "core/program_events.h"
 #include "platform/graphics_types.h"
 #include "platform/machine.h"
-#include "shell/program.h"
+#include "shell/main_loop.h"
+#include "shell/program_state.h"
 #include "web/web_host.h"
 
 namespace {
@@ -30,7 +31,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qx_web_run(int cues_off, int audio, double s
   auto host = std::make_unique<qx::WebHost>(audio != 0);
   qx::ProgramEvents events;  // nobody listens
   auto machine = std::make_unique<qx::Machine>(config, *host, events);
-  auto program = std::make_unique<qx::Program>(*machine, events);
+  auto program = std::make_unique<qx::ProgramState>(*machine, events);
   try {
     const int exit_code = qx::RunProgram(program->q);
     host->finish();

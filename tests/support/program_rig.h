@@ -12,7 +12,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/machine.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "tests/support/event_log.h"
 
 namespace qx::test {
@@ -77,7 +77,7 @@ class ProgramRig {
  private:
   std::string dir_;
   std::unique_ptr<Machine> machine_;
-  std::unique_ptr<Program> program_;
+  std::unique_ptr<ProgramState> program_;
   std::vector<uint8_t> script_;
 };
 

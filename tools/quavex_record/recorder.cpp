@@ -13,7 +13,8 @@
 #include "platform/headless_host.h"
 #include "platform/machine.h"
 #include "shell/key_reader.h"
-#include "shell/program.h"
+#include "shell/main_loop.h"
+#include "shell/program_state.h"
 #include "tools/quavex_record/png_writer.h"
 #include "tools/quavex_record/progress_line.h"
 #include "tools/quavex_record/recorder_sink.h"
@@ -206,7 +207,7 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
   config.stop_at_ms = o.until_ms;
   auto machine = std::make_unique<Machine>(config, *host, sink);
   sink.attach(machine.get());
-  auto program = std::make_unique<Program>(*machine, sink);
+  auto program = std::make_unique<ProgramState>(*machine, sink);
   const Quavex& q = program->q;
   std::unique_ptr<ProgressLine> progress;  // for the command, not for tests in-process
   if (!keep_lines) {

@@ -2,7 +2,7 @@
 // The state object: what a test or a user wants to know of a run's end.
 #include "platform/machine.h"
 #include "shell/key_reader.h"
-#include "shell/program.h"
+#include "shell/program_state.h"
 #include "tools/quavex_record/recorder.h"
 #include "tools/quavex_record/recorder_sink.h"
 

@@ -5,12 +5,14 @@
 // The state is one section per subsystem, each declared beside the code that
 // owns it (the Score in score/, the screen's in screen/, ...). This folder is
 // below them all, so it holds the sections by reference; the one object that
-// owns them is put together at the top (shell/program.h), once per run. What
-// every subsystem shares is kept here, in the object itself.
+// owns them, ProgramState, is put together at the top
+// (shell/program_state.h), once per run. What every subsystem shares is kept
+// here, in the object itself, with the key source the keys come from.
 #pragma once
 
 #include <cstdint>
 
+#include "core/key_source.h"
 #include "core/program_events.h"
 #include "platform/machine.h"
 
@@ -26,11 +28,12 @@ struct FilesState;      // files/files_state.h
 inline constexpr uint8_t kEditorHelpPage = 4;
 
 struct Quavex {
-  Quavex(Machine& machine, ProgramEvents& program_events, KeyReaderState& key_reader_state,
-         ScoreState& score_state, ScreenState& screen_state, SoundState& sound_state,
-         FilesState& files_state)
+  Quavex(Machine& machine, ProgramEvents& program_events, KeySource& key_source,
+         KeyReaderState& key_reader_state, ScoreState& score_state, ScreenState& screen_state,
+         SoundState& sound_state, FilesState& files_state)
       : m(machine),
         events(program_events),
+        keys(&key_source),
         key_reader(key_reader_state),
         score(score_state),
         screen(screen_state),
@@ -41,6 +44,9 @@ struct Quavex {
 
   Machine& m;
   ProgramEvents& events;
+  // Where NextKey, KeyHeld and KeyWaiting take their keys from; another
+  // reader is installed by pointing this at it.
+  KeySource* keys;
 
   KeyReaderState& key_reader;
   ScoreState& score;

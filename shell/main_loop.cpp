@@ -1,21 +1,28 @@
 // SPDX-License-Identifier: MIT
-#include "shell/program.h"
+#include "shell/main_loop.h"
 
 #include <cstdio>
 #include <exception>
 
+#include "core/key_source.h"
 #include "core/keys.h"
 #include "core/program_end.h"
+#include "core/quavex.h"
 #include "editing/editing.h"
 #include "editing/tempo_dialog.h"
 #include "editing/transposition.h"
+#include "files/files_state.h"
 #include "files/menus.h"
+#include "score/score_model.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
 #include "screen/panels.h"
 #include "screen/score_view.h"
+#include "screen/screen_state.h"
 #include "screen/startup.h"
+#include "shell/key_reader.h"
 #include "sound/pitch.h"
+#include "sound/sound_state.h"
 
 namespace qx {
 namespace {
