@@ -9,7 +9,8 @@ constexpr uint8_t kEndOfText = 0x1A;
 constexpr uint8_t kLineEnd = 0x0D;
 constexpr uint8_t kLineFeed = 0x0A;
 
-// The text's bytes through a small fixed buffer.
+// The text's bytes through a fixed buffer, at most kHelpFileReadLimit of
+// them.
 class HelpReader {
  public:
   static constexpr int kEnd = -1;
@@ -49,19 +50,29 @@ class HelpReader {
  private:
   void refill() {
     next_ = filled_ = 0;
-    const long got = read_(context_, buffer_, sizeof buffer_);
-    if (got < 0) failed_ = true;
-    if (got <= 0 || got > long(sizeof buffer_))
+    if (taken_ >= kHelpFileReadLimit) {
+      // At the limit: the file's end is no fault, one more byte is.
       ended_ = true;
-    else
+      failed_ = read_(context_, buffer_, 1) != 0;
+      return;
+    }
+    const size_t room = kHelpFileReadLimit - taken_;
+    const long got = read_(context_, buffer_, room < sizeof buffer_ ? room : sizeof buffer_);
+    if (got < 0) failed_ = true;
+    if (got <= 0 || got > long(sizeof buffer_)) {
+      ended_ = true;
+    } else {
       filled_ = int(got);
+      taken_ += size_t(got);
+    }
   }
 
   ReadBytesFn read_;
   void* context_;
-  uint8_t buffer_[64] = {};
+  uint8_t buffer_[8192] = {};
   int next_ = 0;
   int filled_ = 0;
+  size_t taken_ = 0;  // bytes read from the file so far
   bool ended_ = false;
   bool failed_ = false;
 };

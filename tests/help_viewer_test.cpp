@@ -7,11 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "files/help_file.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
 #include "screen/startup.h"
@@ -319,6 +322,64 @@ TEST(HelpViewer, ReadErrorAfterOpeningShowsTheErrorLine) {
   EXPECT_EQ(v.rig->log.help_pages[0].lines, 0);
   ExpectErrorPanel(*v.rig);
   v.expect_restored();
+}
+
+// What this process has read so far: bytes and read calls (from /proc).
+struct ReadCounts {
+  uint64_t bytes = 0, calls = 0;
+};
+
+ReadCounts ReadSoFar() {
+  ReadCounts counts;
+  std::unique_ptr<FILE, int (*)(FILE*)> io(std::fopen("/proc/self/io", "r"), &std::fclose);
+  if (!io) return counts;
+  char key[32];
+  unsigned long long value = 0;
+  while (std::fscanf(io.get(), "%31s %llu", key, &value) == 2) {
+    if (std::string(key) == "rchar:") counts.bytes = value;
+    if (std::string(key) == "syscr:") counts.calls = value;
+  }
+  return counts;
+}
+
+TEST(HelpViewer, AHugeFileIsReadOnlyUpToTheLimitAndThroughABuffer) {
+  if (ReadSoFar().calls == 0) GTEST_SKIP() << "no /proc/self/io here";
+  // Page 2 after `filler` bytes of text on the first page's line.
+  auto page_two_after = [](size_t filler) {
+    return "\xFF\r\n" + std::string(filler, 'x') + "\r\n\xFF\r\nSecond\r\n\xFF\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    off_t sparse_size;  // > 0: the file made that long with a hole
+    int lines;          // of page 2
+  };
+  const Case cases[] = {
+      {"a page that ends within the limit", page_two_after(kHelpFileReadLimit - 200), 0, 1},
+      {"a page that ends past the limit", page_two_after(kHelpFileReadLimit), 0, 0},
+      {"a gigabyte of zeros", "", off_t(1) << 30, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("qvx.hlp", HelpFile(c.text));
+    if (c.sparse_size > 0) {
+      ASSERT_EQ(truncate((dir / "qvx.hlp").c_str(), c.sparse_size), 0);
+    }
+    Viewer v(dir.path, 2);
+    const ReadCounts before = ReadSoFar();
+    HelpViewer(v.rig->q());
+    const ReadCounts after = ReadSoFar();
+    ASSERT_EQ(v.rig->log.help_pages.size(), 1u);
+    EXPECT_EQ(v.rig->log.help_pages[0].lines, c.lines);
+    if (c.lines == 0) {
+      ExpectErrorPanel(*v.rig);
+    }
+    // (Reading /proc/self/io counts too: a few hundred bytes.)
+    EXPECT_LE(after.bytes - before.bytes, kHelpFileReadLimit + 4096);
+    EXPECT_LE(after.calls - before.calls, kHelpFileReadLimit / 4096) << "read in large pieces";
+    v.expect_restored();
+  }
 }
 
 }  // namespace

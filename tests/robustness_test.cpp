@@ -129,6 +129,20 @@ std::vector<HelpCase> HelpCases() {
       {"MarkerByteInThePalette",
        [ff_header](const TempDir& d) { PlaceHelp(d, HelpFile(ff_header)); },
        Outcome::RoundCompletes, ff_registers, 9},
+      // Only the first megabyte is read: a gigabyte of zeros after the
+      // palette has no page, pages before a gigabyte hole are shown.
+      {"AGigabyteOfZeros",
+       [](const TempDir& d) {
+         PlaceHelp(d, Filled(48, 2));
+         ASSERT_EQ(truncate((d / "qvx.hlp").c_str(), off_t(1) << 30), 0);
+       },
+       Outcome::RoundCompletes, Registers(2), 0},
+      {"PagesBeforeAGigabyteHole",
+       [](const TempDir& d) {
+         PlaceHelp(d, HelpFile(Filled(48, 1)));
+         ASSERT_EQ(truncate((d / "qvx.hlp").c_str(), off_t(1) << 30), 0);
+       },
+       Outcome::RoundCompletes, Registers(1), 10},
       // Files are only ever read: a read-only help file gives its palette and pages.
       {"ReadOnly",
        [](const TempDir& d) {
