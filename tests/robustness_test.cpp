@@ -82,10 +82,15 @@ void PlaceHelp(const TempDir& d, const Bytes& bytes) { d.write("qvx.hlp", bytes)
 
 std::vector<HelpCase> HelpCases() {
   const std::vector<int> kDefault = test::DefaultPaletteRegisters();
-  Bytes huge = Filled(48, 2);
-  Append(huge, "\r\n");
-  for (int i = 0; i < 10; ++i) Append(huge, "\xFF\r\n");
-  Append(huge, std::string(5 << 20, 'x') + "\r\n\xFF\r\n");
+  // Page 10 one line of `length` bytes.
+  auto long_line = [](size_t length) {
+    Bytes out = Filled(48, 2);
+    Append(out, "\r\n");
+    for (int i = 0; i < 10; ++i) Append(out, "\xFF\r\n");
+    Append(out, std::string(length, 'x') + "\r\n\xFF\r\n");
+    return out;
+  };
+  const Bytes half_megabyte_line = long_line(512 << 10), five_megabyte_line = long_line(5 << 20);
   Bytes markers_only = Filled(48, 3);
   Append(markers_only, "\r\n");
   for (int i = 0; i < 30; ++i) Append(markers_only, "\xFF\r\n");
@@ -110,8 +115,14 @@ std::vector<HelpCase> HelpCases() {
        Outcome::RoundCompletes, Registers(3), 0},
       {"WellFormed", [](const TempDir& d) { PlaceHelp(d, HelpFile(Filled(48, 1))); },
        Outcome::RoundCompletes, Registers(1), 10},
-      {"HugeWithAFiveMegabyteLine", [huge](const TempDir& d) { PlaceHelp(d, huge); },
+      // A line is cut at 80 columns; a page that ends past the first
+      // megabyte shows the error line.
+      {"AHalfMegabyteLine",
+       [half_megabyte_line](const TempDir& d) { PlaceHelp(d, half_megabyte_line); },
        Outcome::RoundCompletes, Registers(2), 1},
+      {"AFiveMegabyteLine",
+       [five_megabyte_line](const TempDir& d) { PlaceHelp(d, five_megabyte_line); },
+       Outcome::RoundCompletes, Registers(2), 0},
       {"BinaryGarbage",
        [](const TempDir& d) { PlaceHelp(d, Garbage(4096, 7)); },
        Outcome::RoundCompletes,
