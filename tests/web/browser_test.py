@@ -4,12 +4,15 @@
 canvas at a virtual time is the recorder's screenshot of that time pixel for
 pixel, the sound given to the speaker is the recorder's WAV sample for
 sample (and with ?quiet the recorder's sound without cue tones), and a real
-key ends the program with the page saying so.
+key ends the program with the page saying so. Around it: every way the page
+cannot run or cannot sound ends in words, taps and clicks do what a visitor
+expects, and the folder stays small.
 
     browser_test.py SITE_DIR QUAVEX_RECORD DATA_DIR WORK_DIR
 """
 
 import base64
+import gzip
 import os
 import subprocess
 import sys
@@ -39,6 +42,24 @@ QUIET_STOP_MS = 6500
 # Accords entered and previewed (from 5 s).
 QUIET_SPAN_MS = (4000, 6000)
 SILENT_MS = 6000         # past the slide of the working screen and the first Accords
+FIRST_KEY_READ_MS = 4200  # the program's first key read: a key it has seen ends it there
+PAST_FIRST_KEY_READ_MS = 5000
+# The folder as a static host serves it (bytes, and gzip -9 bytes).
+SITE_BYTES_MAX = 400 * 1024
+SITE_GZIP_BYTES_MAX = 150 * 1024
+# A host name that is not this computer to the browser, so the page's
+# origin is not a secure one, though the server is ours.
+PLAIN_HOST = "quavex.test"
+PLAIN_HOST_ARGS = ("--host-resolver-rules=MAP %s 127.0.0.1" % PLAIN_HOST,)
+# The one-bit modifiers of a PC keyboard and the system keys of newer ones.
+MODIFIERS = [("ShiftLeft", "Shift", 16), ("ControlLeft", "Control", 17), ("AltLeft", "Alt", 18),
+             ("CapsLock", "CapsLock", 20), ("NumLock", "NumLock", 144),
+             ("ScrollLock", "ScrollLock", 145), ("MetaLeft", "Meta", 91)]
+
+OVERLAY_TEXT = "document.getElementById('overlay').innerText"
+OVERLAY_OPEN = "document.getElementById('overlay').dataset.open === 'true'"
+NOTICE_TEXT = "document.getElementById('notice').innerText"
+FULL_SCREEN = "document.fullscreenElement ? document.fullscreenElement.id : null"
 
 READ_CANVAS = """(() => {
   const data = document.getElementById('screen').getContext('2d')
@@ -60,6 +81,29 @@ def record(until_ms, name, wav=False, cues_off=False):
         command.append("--cues-off")
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
     return shot
+
+
+def live_regions(browser):
+    """The text in each live region of the page, as assistive technology gets it."""
+    nodes = {n["nodeId"]: n for n in browser.send("Accessibility.getFullAXTree")["nodes"]}
+
+    def text(node):
+        if node.get("ignored"):
+            return ""
+        if node["role"].get("value") == "StaticText":
+            return node.get("name", {}).get("value", "")
+        return " ".join(filter(None, (text(nodes[c]) for c in node.get("childIds", [])
+                                      if c in nodes)))
+
+    return [text(n) for n in nodes.values()
+            if any(p["name"] == "live" and p["value"].get("value") in ("polite", "assertive")
+                   for p in n.get("properties", []))]
+
+
+def inject(browser, source):
+    """A script run in every page the browser loads from now on, before the page's own."""
+    browser.send("Page.enable")
+    browser.send("Page.addScriptToEvaluateOnNewDocument", source=source)
 
 
 def recorded_span(name, span_ms):
@@ -84,15 +128,14 @@ class PageTest(unittest.TestCase):
         cls.server.shutdown()
         cls.server.server_close()
 
-    def open_page(self, browser, query=""):
-        browser.navigate(self.url + query)
+    def open_page(self, browser, query="", url=None, prompt="Click or press any key to start"):
+        browser.navigate((url or self.url) + query)
         browser.wait_for("window.quavex && quavex.state === 'ready'", 30)
-        self.assertIn("Click or press any key to start", browser.evaluate(
-            "document.getElementById('overlay').innerText"))
+        self.assertIn(prompt, browser.evaluate(OVERLAY_TEXT))
 
-    def run_until_stopped(self, browser, until_ms, query=""):
+    def run_until_stopped(self, browser, until_ms, query="", url=None):
         """Starts with a click and waits until the clock stops; wall seconds taken."""
-        self.open_page(browser, "?stop=%d%s" % (until_ms, query))
+        self.open_page(browser, "?stop=%d%s" % (until_ms, query), url)
         browser.click(512, 384)
         start = time.monotonic()
         browser.wait_for("quavex.state !== 'starting' && quavex.state !== 'running'",
@@ -165,18 +208,82 @@ class PageTest(unittest.TestCase):
             heard = browser.evaluate("quavex.captured()")
         self.assert_heard_is(heard, recorded, QUIET_SPAN_MS)
 
-    def test_page_without_sound_runs_silently_at_the_same_pace(self):
+    def test_page_without_sound_runs_silently_at_the_same_pace_and_says_so(self):
         expected = record(SILENT_MS, "silent")
-        with Browser() as browser:
+        plain_url = "http://%s:%d/index.html" % (PLAIN_HOST, self.server.server_address[1])
+        cases = [
             # A browser that offers the page no sound at all.
-            browser.send("Page.enable")
-            browser.send("Page.addScriptToEvaluateOnNewDocument",
-                         source="window.AudioContext = undefined;")
-            elapsed = self.run_until_stopped(browser, SILENT_MS)
-            self.assertFalse(browser.evaluate("quavex.audio"))
-            self.assert_canvas_is(browser, expected, "silent")
-        # Held to the wall clock instead of the sound device.
-        self.assertGreater(elapsed, 0.8 * SILENT_MS / 1000)
+            ("no audio context", (), None, "window.AudioContext = undefined;", "gives the page none"),
+            # Plain http from anywhere but this computer: the browser keeps
+            # the audio worklet to secure pages.
+            ("plain http", PLAIN_HOST_ARGS, plain_url, None, "over https"),
+        ]
+        for label, args, url, script, why in cases:
+            with self.subTest(label), Browser(args=args) as browser:
+                if script:
+                    inject(browser, script)
+                if url:
+                    browser.navigate(url)
+                    self.assertEqual(browser.evaluate(
+                        "[isSecureContext, typeof AudioWorklet]"), [False, "undefined"],
+                        "the page is not a secure one and has no audio worklet")
+                elapsed = self.run_until_stopped(browser, SILENT_MS, url=url)
+                self.assertFalse(browser.evaluate("quavex.audio"))
+                self.assert_canvas_is(browser, expected, "silent")
+                notice = browser.evaluate(NOTICE_TEXT)
+                self.assertIn(why, notice)
+                self.assertIn("runs silently", notice)
+            # Held to the wall clock instead of the sound device.
+            self.assertGreater(elapsed, 0.8 * SILENT_MS / 1000)
+
+    def test_where_the_page_cannot_run_it_says_what_to_do(self):
+        file_url = "file://" + os.path.join(SITE, "index.html")
+        cases = [
+            ("from a file", lambda b: None, file_url, ["cannot read the files", "over http",
+                                                       "./run.sh web"]),
+            ("no WebAssembly", lambda b: inject(b, "delete window.WebAssembly;"), self.url,
+             ["does not run WebAssembly", "Allow WebAssembly"]),
+            ("no JavaScript",
+             lambda b: b.send("Emulation.setScriptExecutionDisabled", value=True), self.url,
+             ["with JavaScript, which this browser has turned off", "Allow JavaScript"]),
+        ]
+        for label, setup, url, words in cases:
+            with self.subTest(label), Browser() as browser:
+                setup(browser)
+                browser.navigate(url)
+                # Given time to get stuck in "Loading…" where it would.
+                time.sleep(1)
+                text = browser.evaluate(OVERLAY_TEXT)
+                for word in words:
+                    self.assertIn(word, text)
+                self.assertNotIn("Loading", text)
+                self.assertTrue(browser.evaluate(OVERLAY_OPEN))
+
+    def test_a_fault_after_the_start_ends_in_its_message_over_the_picture(self):
+        with Browser() as browser:
+            # The canvas refuses a picture once the title has been shown.
+            inject(browser, """(() => {
+              const put = CanvasRenderingContext2D.prototype.putImageData;
+              CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+                if (window.quavex && quavex.virtualMs > 500) throw new Error('injected fault');
+                return put.apply(this, args);
+              };
+            })();""")
+            self.open_page(browser)
+            browser.click(512, 384)
+            browser.wait_for("quavex.state === 'failed'", 30)
+            self.assertTrue(browser.evaluate(OVERLAY_OPEN))
+            text = browser.evaluate(OVERLAY_TEXT)
+            self.assertIn("The demonstration stopped: injected fault", text)
+            self.assertIn("Reload the page", text)
+            # The picture stays under the words (the title, not a black canvas).
+            rgba = numpy.frombuffer(base64.b64decode(browser.evaluate(READ_CANVAS)),
+                                    dtype=numpy.uint8)
+            self.assertTrue(rgba.reshape(-1, 4)[:, :3].any())
+            # A click does not start the broken program again.
+            browser.click(512, 384)
+            time.sleep(0.3)
+            self.assertEqual(browser.evaluate("quavex.state"), "failed")
 
     def test_a_key_ends_the_program_and_the_page_offers_a_new_start(self):
         with Browser() as browser:
@@ -191,10 +298,13 @@ class PageTest(unittest.TestCase):
             browser.key("KeyQ", "q", 81)
             browser.wait_for("quavex.state === 'ended'", 30)
             self.assertEqual(browser.evaluate("quavex.exitCode"), 0)
-            text = browser.evaluate("document.getElementById('overlay').innerText")
+            text = browser.evaluate(OVERLAY_TEXT)
             self.assertIn("has ended", text)
             self.assertIn("start again", text)
-            self.assertFalse(browser.evaluate("document.getElementById('overlay').hidden"))
+            self.assertTrue(browser.evaluate(OVERLAY_OPEN))
+            # Said to a screen reader too: the overlay is a live region.
+            self.assertTrue(any("The demonstration has ended." in region
+                                for region in live_regions(browser)), live_regions(browser))
             # Started again, with its sound: the speaker, asleep a while
             # after the end, plays a second of the new run.
             time.sleep(1)
@@ -203,6 +313,116 @@ class PageTest(unittest.TestCase):
             browser.wait_for("quavex.taken > 48000 || quavex.state !== 'running'", 30)
             self.assertEqual(browser.evaluate("quavex.state"), "running")
             self.assertTrue(browser.evaluate("quavex.audio"))
+
+    def test_a_key_pressed_while_the_program_starts_is_kept(self):
+        with Browser() as browser:
+            # A slow sound device: the start takes a second before the program runs.
+            inject(browser, """(() => {
+              const add = AudioWorklet.prototype.addModule;
+              AudioWorklet.prototype.addModule = function (...args) {
+                return new Promise((done) => setTimeout(done, 1000))
+                    .then(() => add.apply(this, args));
+              };
+            })();""")
+            self.open_page(browser)
+            browser.click(512, 384)
+            self.assertEqual(browser.evaluate("quavex.state"), "starting")
+            browser.key("KeyQ", "q", 81)
+            # The program has the key at its first key read and ends there.
+            browser.wait_for("quavex.state === 'ended' || quavex.virtualMs > %d" %
+                             PAST_FIRST_KEY_READ_MS, 60)
+            self.assertEqual(browser.evaluate("quavex.state"), "ended")
+            self.assertTrue(browser.evaluate("quavex.audio"))
+
+    def press_modifiers(self, browser):
+        for code, key, key_code in MODIFIERS:
+            browser.key(code, key, key_code)
+
+    def test_modifiers_and_mouse_clicks_are_no_keys_and_a_double_click_is_full_screen(self):
+        with Browser() as browser:
+            self.open_page(browser)
+            self.press_modifiers(browser)
+            time.sleep(0.3)
+            self.assertEqual(browser.evaluate("quavex.state"), "ready",
+                             "a modifier alone started the page")
+            # The first click starts the program; the double click puts the
+            # picture in full screen and takes it out again.
+            browser.double_click(512, 384)
+            browser.wait_for("quavex.state === 'running'", 30)
+            browser.wait_for(FULL_SCREEN + " === 'stage'", 10)
+            browser.double_click(512, 384)
+            browser.wait_for(FULL_SCREEN + " === null", 10)
+            # The button beside the picture does it too.
+            box = browser.evaluate("(() => { const r = document.getElementById('full-screen')"
+                                   ".getBoundingClientRect(); return [r.x + r.width / 2,"
+                                   " r.y + r.height / 2]; })()")
+            browser.click(*box)
+            browser.wait_for(FULL_SCREEN + " === 'stage'", 10)
+            browser.double_click(512, 384)
+            browser.wait_for(FULL_SCREEN + " === null", 10)
+            self.press_modifiers(browser)
+            # Past the program's first key read, where a key it had seen
+            # would have ended it: none of those was one.
+            browser.wait_for("quavex.state !== 'running' || quavex.virtualMs > %d" %
+                             PAST_FIRST_KEY_READ_MS, 60)
+            self.assertEqual(browser.evaluate("quavex.state"), "running")
+            browser.key("KeyQ", "q", 81)
+            browser.wait_for("quavex.state === 'ended'", 30)
+
+    def test_on_a_touch_screen_a_tap_ends_the_demonstration_and_a_double_tap_is_full_screen(self):
+        with Browser() as browser:
+            browser.emulate_touch_screen()
+            self.open_page(browser, prompt="Tap to start")
+            browser.tap(512, 384)
+            browser.wait_for("quavex.state === 'running' && quavex.virtualMs > 1000", 30)
+            browser.tap(512, 384)
+            browser.tap(512, 384)
+            browser.wait_for(FULL_SCREEN + " === 'stage'", 10)
+            browser.tap(512, 384)
+            browser.tap(512, 384)
+            browser.wait_for(FULL_SCREEN + " === null", 10)
+            # Neither double tap was a key: the program runs past its first key read.
+            browser.wait_for("quavex.state !== 'running' || quavex.virtualMs > %d" %
+                             PAST_FIRST_KEY_READ_MS, 60)
+            self.assertEqual(browser.evaluate("quavex.state"), "running")
+            browser.tap(512, 384)
+            browser.wait_for("quavex.state === 'ended'", 30)
+            self.assertEqual(browser.evaluate("quavex.exitCode"), 0)
+            self.assertIn("Tap to start again", browser.evaluate(OVERLAY_TEXT))
+
+    def test_the_page_has_its_icon_and_names_and_nothing_it_asks_for_is_missing(self):
+        with Browser() as browser:
+            browser.send("Network.enable")
+            self.open_page(browser)
+            icon = browser.evaluate("""fetch(document.querySelector('link[rel=icon]').href)
+                .then((r) => r.arrayBuffer()).then((b) => btoa(String.fromCharCode(
+                    ...new Uint8Array(b))))""")
+            # The tab asks for its icon after the load.
+            time.sleep(0.5)
+            browser.evaluate("0")
+            regions = live_regions(browser)
+            names = [n.get("name", {}).get("value") for n in browser.send(
+                "Accessibility.getFullAXTree")["nodes"] if n["role"].get("value") == "image"]
+        answers = [(e["params"]["response"]["url"], e["params"]["response"]["status"])
+                   for e in browser.events if e["method"] == "Network.responseReceived"]
+        self.assertTrue(any(url.endswith("/quavex.wasm") for url, _ in answers), answers)
+        self.assertEqual([a for a in answers if a[1] >= 400], [])
+        with open(os.path.join(DATA, "icons", "hicolor", "32x32", "apps", "quavex.png"),
+                  "rb") as f:
+            self.assertEqual(base64.b64decode(icon), f.read(), "the project's own icon")
+        self.assertTrue(any(name and "Quavex" in name for name in names), names)
+        self.assertTrue(any("Click or press any key to start" in r for r in regions), regions)
+
+    def test_the_folder_is_small(self):
+        total = packed = 0
+        for name in os.listdir(SITE):
+            with open(os.path.join(SITE, name), "rb") as f:
+                data = f.read()
+            total += len(data)
+            packed += len(gzip.compress(data, 9))
+        print("\n  the folder: %d bytes, %d gzipped" % (total, packed), file=sys.stderr)
+        self.assertLess(total, SITE_BYTES_MAX)
+        self.assertLess(packed, SITE_GZIP_BYTES_MAX)
 
 
 if __name__ == "__main__":

@@ -22,13 +22,13 @@ class BrowserError(RuntimeError):
 class Browser:
     """One headless chromium with one page; use as a context manager."""
 
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, args=()):
         self.profile = tempfile.mkdtemp(prefix="qx-chromium-")
         args = [
             CHROMIUM, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
             "--user-data-dir=" + self.profile, "--remote-debugging-port=0",
-            "--window-size=%d,%d" % (width, height), "about:blank",
+            "--window-size=%d,%d" % (width, height), *args, "about:blank",
         ]
         # chromium refuses to run its sandbox as root.
         if os.getuid() == 0:
@@ -127,6 +127,21 @@ class Browser:
         for kind in ("mousePressed", "mouseReleased"):
             self.send("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
                       clickCount=1)
+
+    def double_click(self, x, y):
+        for count in (1, 2):
+            for kind in ("mousePressed", "mouseReleased"):
+                self.send("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left",
+                          clickCount=count)
+
+    def emulate_touch_screen(self):
+        """From the next page loaded on, a phone's touch screen as the only pointer."""
+        self.send("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=1)
+
+    def tap(self, x, y):
+        """A finger's tap (needs emulate_touch_screen)."""
+        self.send("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.send("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
 
     def key(self, code, key, key_code):
         """A real key press and release, as a user's keyboard gives it."""
