@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The score view's pictures, made from readable sources at build time.
+// The pictures of the score view and the status panels, made from readable
+// sources at build time (data/images.txt).
 #pragma once
 
 #include "platform/graphics_types.h"
@@ -17,5 +18,8 @@ extern const ImageView HandRightImage;        // 24 x 11
 extern const ImageView VoiceMarkerImages[6];  // [1..5], 8 x 9
 extern const ImageView TrebleClefImage;       // 20 x 49
 extern const ImageView BassClefImage;         // 23 x 33
+// The duration marker's note values, 9 x 15: sixteenth, eighth, quarter,
+// half, whole; pixels of value 2 are drawn.
+extern const ImageView DurationGlyphs[5];
 
 }  // namespace qx

@@ -8,9 +8,6 @@ namespace qx {
 
 struct Quavex;
 
-// Five 9 x 15 icons: sixteenth, eighth, quarter, half, whole; 2 = draw.
-extern const uint8_t DurationGlyphs[5][15][9];
-
 void DrawOverviewMap(Quavex& q);
 void MarkOverviewColumn(Quavex& q, uint8_t colour);
 // The last component of the name (after ":" or "\\") in the FileNameBox.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "screen/font_writer.h"
+#include "screen/images.h"
 #include "tests/support/program_rig.h"
 
 namespace qx {
@@ -22,6 +23,14 @@ struct Panels : ::testing::Test {
 // Left edge x0 of Block b's cell and its top row.
 int CellX0(int block) { return 25 * ((block - 1) % 21) + 5; }
 int CellTop(int block) { return block <= 21 ? 210 : 225; }
+
+// Whether duration glyph g (0 the sixteenth .. 4 the whole) inks row i, column j.
+bool GlyphInk(int g, int i, int j) {
+  const ImageView& glyph = DurationGlyphs[g];
+  EXPECT_EQ(glyph.width, 9);
+  EXPECT_EQ(glyph.height, 15);
+  return glyph.pixels[i * glyph.width + j] == 2;
+}
 
 TEST_F(Panels, EmptyScoreShowsPlainCellsAndTheFrameAroundBlockOne) {
   DrawOverviewMap(q);
@@ -193,11 +202,11 @@ TEST_F(Panels, DurationMarkerBlackAboveHatchBelowGlyphAtItsPlace) {
       EXPECT_GT(hatch, 0) << code;
     }
     // The glyph: exactly its pixels of value 2, plus the dot on odd codes.
-    const auto& glyph = DurationGlyphs[(10 - code) / 2];
+    const int glyph = (10 - code) / 2;
     for (int i = 0; i < 15; ++i)
       for (int j = 0; j < 9; ++j) {
         const bool dot = code % 2 == 1 && i == 14 && j == 7;
-        const bool ink = glyph[i][j] == 2 || dot;
+        const bool ink = GlyphInk(glyph, i, j) || dot;
         if (y0 + i < 230) continue;
         EXPECT_EQ(m.column[y0 + i - 230][j + 1] == 2, ink) << code << " " << i << "," << j;
       }
@@ -215,7 +224,7 @@ TEST_F(Panels, CodesFiveAndSixShowTheQuarterTenPixelsApartTheFiveDotted) {
         EXPECT_FALSE(ink6);
       } else {
         EXPECT_EQ(ink5, ink6) << i << "," << j;
-        EXPECT_EQ(ink6, DurationGlyphs[2][i][j] == 2);
+        EXPECT_EQ(ink6, GlyphInk(2, i, j));
       }
     }
 }
@@ -224,17 +233,17 @@ TEST(DurationGlyphs, StemInColumnFiveHeadsInRowsElevenToFourteen) {
   for (int g = 0; g < 5; ++g) {
     int head = 0;
     for (int i = 11; i <= 14; ++i)
-      for (int j = 0; j <= 5; ++j) head += DurationGlyphs[g][i][j] == 2;
+      for (int j = 0; j <= 5; ++j) head += GlyphInk(g, i, j);
     EXPECT_GE(head, 8) << g;
     for (int i = 0; i < 11; ++i) {
-      for (int j = 0; j < 5; ++j) EXPECT_EQ(DurationGlyphs[g][i][j], 0) << g;
-      EXPECT_EQ(DurationGlyphs[g][i][5], g == 4 ? 0 : 2) << g << " row " << i;
+      for (int j = 0; j < 5; ++j) EXPECT_FALSE(GlyphInk(g, i, j)) << g;
+      EXPECT_EQ(GlyphInk(g, i, 5), g != 4) << g << " row " << i;
     }
   }
   // Hollow heads for the half and the whole, a filled one for the shorter notes.
-  EXPECT_EQ(DurationGlyphs[2][12][2], 2);
-  EXPECT_EQ(DurationGlyphs[3][12][2], 0);
-  EXPECT_EQ(DurationGlyphs[4][12][2], 0);
+  EXPECT_TRUE(GlyphInk(2, 12, 2));
+  EXPECT_FALSE(GlyphInk(3, 12, 2));
+  EXPECT_FALSE(GlyphInk(4, 12, 2));
 }
 
 }  // namespace
