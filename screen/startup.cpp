@@ -5,7 +5,6 @@
 #include "screen/startup.h"
 
 #include <cstring>
-#include <iterator>
 
 #include "core/file_names.h"
 #include "core/keys.h"
@@ -201,8 +200,6 @@ void Startup(Quavex& q) {
   std::memcpy(q.screen.WorkingPalette, DefaultPalette, sizeof q.screen.WorkingPalette);
   std::memset(q.screen.ShownKeyMarks, 0, sizeof q.screen.ShownKeyMarks);
   DrawStatusPanel(q);
-  if (q.sound.Transposition < std::size(q.sound.WorkIncrementTable))
-    q.sound.WorkIncrementTable[q.sound.Transposition] = 0;
   ShowMessage(q, msg::kHelpLine, 2, 1);
   DrawKeyboardPanel(q);
   DrawTempoBar(q);
