@@ -109,40 +109,39 @@ bool ReadableDirectory(const std::string& dir, std::string& why) {
   return true;
 }
 
-}  // namespace
-
-int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
-  CLI::App app{
-      "quavex-record: runs the Quavex demonstration headless and records what it "
-      "shows and plays.\nWithout --rounds, --keys or --until-ms it records one round.",
-      "quavex-record"};
-  app.allow_extras();
-  app.footer(
-      "Exit status: 0 when a limit or the program's own end stopped it, 1 when an output\n"
-      "cannot be written, 2 for a bad option or --dir, 130 or 143 after SIGINT or SIGTERM\n"
-      "(the outputs are finished as at a limit).\n");
-  std::string rounds, keys, until_ms, pass_rate;
+// What the command line gives as text, turned into options by the steps
+// below once CLI11 has read it.
+struct OptionTexts {
+  std::string rounds, keys, until_ms, pass_rate, speaker, video_size;
   std::vector<std::string> presses, holds;
   bool version = false;
-  app.get_formatter()->column_width(26);
-  app.set_help_flag("-h,--help", "print this help and exit");
+};
+
+// What the run does: where, how long, with which keys, on which machine.
+void DeclareRunOptions(CLI::App& app, RecordOptions& out, OptionTexts& texts) {
   app.add_option("--dir", out.dir, "where qvx.hlp and block files are found (default: .)")
       ->type_name("DIR");
-  app.add_option("--rounds", rounds,
+  app.add_option("--rounds", texts.rounds,
                  "stop as round N+1 is about to begin (default 1 if no other limit)")
       ->type_name("N");
-  app.add_option("--keys", keys, "stop before the (N+1)-th script byte is taken (all rounds)")
+  app.add_option("--keys", texts.keys, "stop before the (N+1)-th script byte is taken (all rounds)")
       ->type_name("N");
-  app.add_option("--until-ms", until_ms, "stop at the first wait that reaches virtual time T ms")
+  app.add_option("--until-ms", texts.until_ms,
+                 "stop at the first wait that reaches virtual time T ms")
       ->type_name("T");
-  app.add_option("--press-key", presses, "a real key (set-1 scan code) pressed at T ms, for 100 ms")
+  app.add_option("--press-key", texts.presses,
+                 "a real key (set-1 scan code) pressed at T ms, for 100 ms")
       ->type_name("T:SCAN");
-  app.add_option("--hold", holds, "a key held from the start (56 = Alt skips the title)")
+  app.add_option("--hold", texts.holds, "a key held from the start (56 = Alt skips the title)")
       ->type_name("SCAN");
   app.add_flag("--cues-off", out.cues_off, "as if the program had a command-line argument");
-  app.add_option("--pass-rate", pass_rate,
+  app.add_option("--pass-rate", texts.pass_rate,
                  "mixer passes per second (default " + std::to_string(kDefaultPassRate) + ")")
       ->type_name("R");
+}
+
+// What the run writes.
+void DeclareOutputOptions(CLI::App& app, RecordOptions& out, OptionTexts& texts) {
   app.add_option("--state", out.state_file, "the program's state at the end, one JSON object")
       ->type_name("FILE");
   app.add_option("--screenshot", out.screenshot_file, "the shown frame at the end, indexed PNG")
@@ -157,13 +156,15 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
       ->type_name("FILE");
   app.add_option("--video", out.video_file, "picture and sound as .mp4 or .webm, 4:3")
       ->type_name("FILE");
-  std::string video_size;
-  app.add_option("--video-size", video_size, "the video's picture size (default 1280x960)")
+  app.add_option("--video-size", texts.video_size, "the video's picture size (default 1280x960)")
       ->type_name("WxH");
-  std::string speaker;
-  app.add_option("--speaker", speaker, "cone (default) or flat: the sound model of the WAV")
+  app.add_option("--speaker", texts.speaker, "cone (default) or flat: the sound model of the WAV")
       ->type_name("MODEL");
-  app.add_flag("--version", version, "print the version and exit");
+}
+
+// CLI11 reads the words. Returns -1 when the run should go on, otherwise the
+// exit code: 0 after --help, 2 after a malformed option.
+int ReadCommandLine(CLI::App& app, int argc, const char* const* argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -172,48 +173,70 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
   } catch (const CLI::ParseError& e) {
     return ComplainAbout(e);
   }
-  if (version) {
-    std::printf("quavex-record %s\n", QX_VERSION);
-    return 0;
-  }
-  if (const std::vector<std::string> extra = app.remaining(); !extra.empty()) {
-    const std::string& first = extra.front();
-    if (first.size() > 1 && first[0] == '-')
-      return Complain("unknown option '" + first + "' (see --help)");
-    return Complain("unexpected argument '" + first + "' (see --help)");
-  }
+  return -1;
+}
 
+// Each step below checks the options of one kind and takes their values; it
+// returns the complaint about the first bad one, or "" when all are good.
+using OptionStep = std::string (*)(const CLI::App& app, const OptionTexts& texts,
+                                   RecordOptions& out);
+
+// Words that are no option of ours.
+std::string RejectExtras(const CLI::App& app, const OptionTexts&, RecordOptions&) {
+  const std::vector<std::string> extra = app.remaining();
+  if (extra.empty()) return "";
+  const std::string& first = extra.front();
+  if (first.size() > 1 && first[0] == '-') return "unknown option '" + first + "' (see --help)";
+  return "unexpected argument '" + first + "' (see --help)";
+}
+
+std::string TakeLimits(const CLI::App& app, const OptionTexts& texts, RecordOptions& out) {
   constexpr int64_t kLargest = INT64_MAX;
-  if (app.count("--rounds") && !ParseWhole(rounds, 0, kLargest, out.rounds))
-    return Complain("--rounds needs a whole number from 0 up, not '" + rounds + "'");
-  if (app.count("--keys") && !ParseWhole(keys, 0, kLargest, out.keys))
-    return Complain("--keys needs a whole number from 0 up, not '" + keys + "'");
-  if (app.count("--until-ms") && !ParseWhole(until_ms, 0, kLargest, out.until_ms))
-    return Complain("--until-ms needs a whole number of milliseconds from 0 up, not '" + until_ms +
-                    "'");
+  if (app.count("--rounds") && !ParseWhole(texts.rounds, 0, kLargest, out.rounds))
+    return "--rounds needs a whole number from 0 up, not '" + texts.rounds + "'";
+  if (app.count("--keys") && !ParseWhole(texts.keys, 0, kLargest, out.keys))
+    return "--keys needs a whole number from 0 up, not '" + texts.keys + "'";
+  if (app.count("--until-ms") && !ParseWhole(texts.until_ms, 0, kLargest, out.until_ms))
+    return "--until-ms needs a whole number of milliseconds from 0 up, not '" + texts.until_ms +
+           "'";
+  return "";
+}
+
+std::string TakeMachine(const CLI::App& app, const OptionTexts& texts, RecordOptions& out) {
   if (int64_t rate = 0; app.count("--pass-rate")) {
-    if (!ParseWhole(pass_rate, 1000, 10000000, rate))
-      return Complain("--pass-rate needs a whole number from 1000 to 10000000, not '" + pass_rate +
-                      "'");
+    if (!ParseWhole(texts.pass_rate, 1000, 10000000, rate))
+      return "--pass-rate needs a whole number from 1000 to 10000000, not '" + texts.pass_rate +
+             "'";
     out.pass_rate = int(rate);
   }
-  if (app.count("--speaker") && !ParseSpeaker(speaker.c_str(), out.speaker))
-    return Complain("--speaker needs cone or flat, not '" + speaker + "'");
-  for (const std::string& p : presses) {
+  if (app.count("--speaker") && !ParseSpeaker(texts.speaker.c_str(), out.speaker))
+    return "--speaker needs cone or flat, not '" + texts.speaker + "'";
+  return "";
+}
+
+std::string TakeKeys(const CLI::App&, const OptionTexts& texts, RecordOptions& out) {
+  for (const std::string& p : texts.presses) {
     RecordOptions::KeyPress press{};
     if (!ParseKeyPress(p, press))
-      return Complain(
-          "--press-key needs T:SCAN, a time in ms from 0 up and a scan code from 1 "
-          "to 127, not '" +
-          p + "'");
+      return "--press-key needs T:SCAN, a time in ms from 0 up and a scan code from 1 to 127, "
+             "not '" +
+             p + "'";
     out.press_keys.push_back(press);
   }
-  for (const std::string& h : holds) {
+  for (const std::string& h : texts.holds) {
     int64_t scan = 0;
     if (!ParseWhole(h, 1, 127, scan))
-      return Complain("--hold needs a scan code from 1 to 127, not '" + h + "'");
+      return "--hold needs a scan code from 1 to 127, not '" + h + "'";
     out.hold.push_back(uint8_t(scan));
   }
+  // Every key must reach the program: none may be dropped for want of room.
+  if (out.press_keys.size() * 2 + out.hold.size() > size_t(HeadlessHost::kMaxEvents))
+    return "at most " + std::to_string(HeadlessHost::kMaxEvents) +
+           " key events (a --press-key makes two)";
+  return "";
+}
+
+std::string CheckOutputs(const CLI::App& app, const OptionTexts& texts, RecordOptions& out) {
   // An empty name given is a mistake, not the option left out.
   for (const auto& [name, value] : {std::pair{"--state", &out.state_file},
                                     {"--screenshot", &out.screenshot_file},
@@ -222,23 +245,54 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
                                     {"--frames", &out.frames_dir},
                                     {"--log", &out.log_file},
                                     {"--video", &out.video_file}})
-    if (app.count(name) && value->empty())
-      return Complain(std::string(name) + " needs a name, not ''");
+    if (app.count(name) && value->empty()) return std::string(name) + " needs a name, not ''";
   if (!out.video_file.empty() && VideoContainerOf(out.video_file) == VideoContainer::None)
-    return Complain("--video needs a file name ending in .mp4 or .webm, not '" + out.video_file +
-                    "'");
-  if (app.count("--video-size") && out.video_file.empty())
-    return Complain("--video-size needs --video");
-  if (app.count("--video-size") && !ParseVideoSize(video_size, out.video_size))
-    return Complain("--video-size needs WxH, even sides from 640x480 to 7680x4320, not '" +
-                    video_size + "'");
-  // Every key must reach the program: none may be dropped for want of room.
-  if (out.press_keys.size() * 2 + out.hold.size() > size_t(HeadlessHost::kMaxEvents))
-    return Complain("at most " + std::to_string(HeadlessHost::kMaxEvents) +
-                    " key events (a --press-key makes two)");
-  // Checked before any output is opened, so a bad directory writes nothing.
+    return "--video needs a file name ending in .mp4 or .webm, not '" + out.video_file + "'";
+  if (app.count("--video-size") && out.video_file.empty()) return "--video-size needs --video";
+  if (app.count("--video-size") && !ParseVideoSize(texts.video_size, out.video_size))
+    return "--video-size needs WxH, even sides from 640x480 to 7680x4320, not '" +
+           texts.video_size + "'";
+  return "";
+}
+
+// Checked last, before any output is opened, so a bad directory writes nothing.
+std::string CheckDirectory(const CLI::App&, const OptionTexts&, RecordOptions& out) {
   if (std::string why; !ReadableDirectory(out.dir, why))
-    return Complain("--dir '" + out.dir + "' is not a readable directory (" + why + ")");
+    return "--dir '" + out.dir + "' is not a readable directory (" + why + ")";
+  return "";
+}
+
+// In this order: the first complaint is the one reported.
+constexpr OptionStep kSteps[] = {
+    RejectExtras, TakeLimits, TakeMachine, TakeKeys, CheckOutputs, CheckDirectory,
+};
+
+}  // namespace
+
+int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
+  CLI::App app{
+      "quavex-record: runs the Quavex demonstration headless and records what it "
+      "shows and plays.\nWithout --rounds, --keys or --until-ms it records one round.",
+      "quavex-record"};
+  app.allow_extras();
+  app.footer(
+      "Exit status: 0 when a limit or the program's own end stopped it, 1 when an output\n"
+      "cannot be written, 2 for a bad option or --dir, 130 or 143 after SIGINT or SIGTERM\n"
+      "(the outputs are finished as at a limit).\n");
+  app.get_formatter()->column_width(26);
+  app.set_help_flag("-h,--help", "print this help and exit");
+  OptionTexts texts;
+  DeclareRunOptions(app, out, texts);
+  DeclareOutputOptions(app, out, texts);
+  app.add_flag("--version", texts.version, "print the version and exit");
+  if (const int code = ReadCommandLine(app, argc, argv); code >= 0) return code;
+  if (texts.version) {
+    std::printf("quavex-record %s\n", QX_VERSION);
+    return 0;
+  }
+  for (const OptionStep step : kSteps)
+    if (const std::string complaint = step(app, texts, out); !complaint.empty())
+      return Complain(complaint);
   return -1;
 }
 

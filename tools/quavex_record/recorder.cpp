@@ -142,109 +142,161 @@ const char* StopText(RecorderSink::Stop stop) {
   }
 }
 
-RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
-  RecordResult result;
-  result.exit_code = 1;
+// ---- the outputs that stream while the program runs --------------------------
 
-  // Outputs that stream while the program runs are opened first, so a bad
-  // path is reported before a long run.
-  auto streams = std::make_unique<Streams>();
+// Opened before the run, so a bad path is reported before a long run.
+struct StreamedOutputs {
+  Streams streams;
   LogFile log;
-  if (!o.log_file.empty()) {
-    log.file = std::fopen(o.log_file.c_str(), "w");
-    if (!log.file) {
-      Complain("the log", o.log_file);
-      return result;
-    }
-    std::setvbuf(log.file, nullptr, _IOFBF, 1 << 16);
-  }
-  if (!o.wav_file.empty() && !streams->wav.open(o.wav_file.c_str(), Machine::kAudioRate)) {
-    Complain("the audio", o.wav_file);
-    return result;
-  }
-  if (!o.frames_dir.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(o.frames_dir, error);
-    if (error) {
-      std::fprintf(stderr, "quavex-record: cannot create %s: %s\n", o.frames_dir.c_str(),
-                   error.message().c_str());
-      return result;
-    }
-    streams->frames_dir = o.frames_dir;
-  }
-  if (!o.video_file.empty()) {
-    std::string why;
-    streams->video = LoadVideoWriter(why);
-    if (streams->video &&
-        !streams->video->open(o.video_file, VideoContainerOf(o.video_file), o.video_size,
-                              Machine::kFramesPerSecond, Machine::kAudioRate))
-      why = streams->video->error();
-    if (!streams->video || !why.empty()) {
-      std::fprintf(stderr, "quavex-record: cannot write the video %s: %s\n", o.video_file.c_str(),
-                   why.c_str());
-      return result;
-    }
-  }
+};
 
-  // One round is the default only when no limit is asked for.
+bool OpenLog(const RecordOptions& o, LogFile& log) {
+  if (o.log_file.empty()) return true;
+  log.file = std::fopen(o.log_file.c_str(), "w");
+  if (!log.file) return Complain("the log", o.log_file);
+  std::setvbuf(log.file, nullptr, _IOFBF, 1 << 16);
+  return true;
+}
+
+bool OpenWav(const RecordOptions& o, WavWriter& wav) {
+  if (o.wav_file.empty() || wav.open(o.wav_file.c_str(), Machine::kAudioRate)) return true;
+  return Complain("the audio", o.wav_file);
+}
+
+bool CreateFramesDir(const RecordOptions& o, Streams& streams) {
+  if (o.frames_dir.empty()) return true;
+  std::error_code error;
+  std::filesystem::create_directories(o.frames_dir, error);
+  if (error) {
+    std::fprintf(stderr, "quavex-record: cannot create %s: %s\n", o.frames_dir.c_str(),
+                 error.message().c_str());
+    return false;
+  }
+  streams.frames_dir = o.frames_dir;
+  return true;
+}
+
+bool ComplainAboutVideo(const RecordOptions& o, const std::string& why) {
+  std::fprintf(stderr, "quavex-record: cannot write the video %s: %s\n", o.video_file.c_str(),
+               why.c_str());
+  return false;
+}
+
+bool OpenVideo(const RecordOptions& o, Streams& streams) {
+  if (o.video_file.empty()) return true;
+  std::string why;
+  streams.video = LoadVideoWriter(why);
+  if (streams.video &&
+      !streams.video->open(o.video_file, VideoContainerOf(o.video_file), o.video_size,
+                           Machine::kFramesPerSecond, Machine::kAudioRate))
+    why = streams.video->error();
+  if (!streams.video || !why.empty()) return ComplainAboutVideo(o, why);
+  return true;
+}
+
+bool OpenStreamedOutputs(const RecordOptions& o, StreamedOutputs& out) {
+  return OpenLog(o, out.log) && OpenWav(o, out.streams.wav) && CreateFramesDir(o, out.streams) &&
+         OpenVideo(o, out.streams);
+}
+
+// ---- the run -------------------------------------------------------------------
+
+// One round is the default only when no limit is asked for.
+int64_t RoundsLimit(const RecordOptions& o) {
   const bool any_limit = o.rounds >= 0 || o.keys >= 0 || o.until_ms >= 0;
-  const int64_t rounds = any_limit ? o.rounds : 1;
-  RecorderSink sink(rounds, o.keys);
-  sink.log_to(log.file);
-  if (keep_lines) sink.keep_lines(&result.log_lines);
-  auto host = std::make_unique<RecorderHost>();
-  if (!o.frames_dir.empty() || streams->video) host->on_frame(OnFrame, streams.get());
-  if (streams->wav.is_open() || streams->video) host->on_audio(OnAudio, streams.get());
-  for (const RecordOptions::KeyPress& press : o.press_keys)
-    host->schedule_key(press.at_ms, press.at_ms + 100, press.scan);
-  for (uint8_t scan : o.hold) host->hold_key(scan);
+  return any_limit ? o.rounds : 1;
+}
 
+MachineConfig MachineConfigOf(const RecordOptions& o) {
   MachineConfig config;
   config.pass_rate = o.pass_rate;
   config.speaker = o.speaker;
   config.data_dir = o.dir.c_str();
   config.arg_count = o.cues_off ? 1 : 0;
   config.stop_at_ms = o.until_ms;
-  auto machine = std::make_unique<Machine>(config, *host, sink);
-  sink.attach(machine.get());
-  auto program = std::make_unique<ProgramState>(*machine, sink);
-  const Quavex& q = program->q;
-  std::unique_ptr<ProgressLine> progress;  // for the command, not for tests in-process
-  if (!keep_lines) {
-    const ProgressLine::Limits limits{rounds, o.keys, o.until_ms};
-    progress = std::make_unique<ProgressLine>(stderr, limits, machine->ticks_per_second());
-    host->show_progress(progress.get(), &q.key_reader);
-  }
+  return config;
+}
 
+// The host hands its frames and audio to the streams that want them, and
+// plays the keys of the command line.
+void SetUpHost(const RecordOptions& o, Streams& streams, RecorderHost& host) {
+  if (!o.frames_dir.empty() || streams.video) host.on_frame(OnFrame, &streams);
+  if (streams.wav.is_open() || streams.video) host.on_audio(OnAudio, &streams);
+  for (const RecordOptions::KeyPress& press : o.press_keys)
+    host.schedule_key(press.at_ms, press.at_ms + 100, press.scan);
+  for (uint8_t scan : o.hold) host.hold_key(scan);
+}
+
+// The program on its machine, with the sink that stops it at the limits
+// and writes its events.
+struct Recording {
+  Recording(const RecordOptions& o, StreamedOutputs& outputs, std::vector<std::string>* lines)
+      : sink(RoundsLimit(o), o.keys), host(std::make_unique<RecorderHost>()) {
+    sink.log_to(outputs.log.file);
+    if (lines) sink.keep_lines(lines);
+    SetUpHost(o, outputs.streams, *host);
+    machine = std::make_unique<Machine>(MachineConfigOf(o), *host, sink);
+    sink.attach(machine.get());
+    program = std::make_unique<ProgramState>(*machine, sink);
+  }
+  const Quavex& q() const { return program->q; }
+
+  RecorderSink sink;
+  std::unique_ptr<RecorderHost> host;
+  std::unique_ptr<Machine> machine;
+  std::unique_ptr<ProgramState> program;
+  std::unique_ptr<ProgressLine> progress;  // for the command, not for tests in-process
+};
+
+void ShowProgress(const RecordOptions& o, Recording& run) {
+  const ProgressLine::Limits limits{RoundsLimit(o), o.keys, o.until_ms};
+  run.progress = std::make_unique<ProgressLine>(stderr, limits, run.machine->ticks_per_second());
+  run.host->show_progress(run.progress.get(), &run.q().key_reader);
+}
+
+// Runs the program to its end or a limit; true for a limit.
+bool RunToTheEnd(Recording& run) {
   bool limit = false;
   try {
-    RunProgram(program->q);
+    RunProgram(run.program->q);
   } catch (const RecordingLimit&) {
     limit = true;  // a clean stop: the display stays as it is
   }
-  if (progress) progress->finish();
-  machine->audio().finish();
+  if (run.progress) run.progress->finish();
+  run.machine->audio().finish();
+  return limit;
+}
 
+// ---- after the run ---------------------------------------------------------------
+
+// Closes what streamed and writes what is taken at the end; false when any
+// of it could not be written.
+bool FinishOutputs(const RecordOptions& o, StreamedOutputs& outputs, Recording& run,
+                   RecordResult& result) {
+  Streams& streams = outputs.streams;
   bool ok = true;
-  if (streams->wav.is_open() && !streams->wav.close()) ok = Complain("the audio", o.wav_file);
-  if (streams->frame_failed) ok = Complain("a frame in", o.frames_dir);
-  if (streams->video && !streams->video->close(machine->now_ms() / 1000.0)) {
-    std::fprintf(stderr, "quavex-record: cannot write the video %s: %s\n", o.video_file.c_str(),
-                 streams->video->error().c_str());
-    ok = false;
-  }
-  if (log.file) {
-    const bool flushed = std::fclose(log.file) == 0;
-    log.file = nullptr;
+  if (streams.wav.is_open() && !streams.wav.close()) ok = Complain("the audio", o.wav_file);
+  if (streams.frame_failed) ok = Complain("a frame in", o.frames_dir);
+  if (streams.video && !streams.video->close(run.machine->now_ms() / 1000.0))
+    ok = ComplainAboutVideo(o, streams.video->error());
+  if (outputs.log.file) {
+    const bool flushed = std::fclose(outputs.log.file) == 0;
+    outputs.log.file = nullptr;
     if (!flushed) ok = Complain("the log", o.log_file);
   }
-  result.state = StateJson(program->q);
+  result.state = StateJson(run.program->q);
   if (!o.state_file.empty() && !WriteState(o.state_file, result.state)) ok = false;
-  if (!WritePictures(o, *machine)) ok = false;
-  result.frames_presented = host->frames_presented();
+  if (!WritePictures(o, *run.machine)) ok = false;
+  result.frames_presented = run.host->frames_presented();
+  return ok;
+}
 
+// The summary line and the exit code: a signal, a limit, or the program's
+// own end.
+void Summarize(const Recording& run, bool limit, RecordResult& result) {
   char summary[256];
-  const double seconds = machine->now_ms() / 1000.0;
+  const Quavex& q = run.q();
+  const double seconds = run.machine->now_ms() / 1000.0;
   const unsigned long long bytes = q.key_reader.script_bytes_taken;
   const int signal_number = g_stop_signal;
   if (limit && signal_number != 0) {
@@ -255,7 +307,7 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
   } else if (limit) {
     std::snprintf(summary, sizeof summary,
                   "quavex-record: stopped at %s after %llu script bytes, %.1f s virtual",
-                  StopText(sink.stopped_by()), bytes, seconds);
+                  StopText(run.sink.stopped_by()), bytes, seconds);
     result.exit_code = 0;
   } else {
     std::snprintf(summary, sizeof summary,
@@ -265,6 +317,20 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
     result.exit_code = q.exit_code;
   }
   result.summary = summary;
+}
+
+// keep_lines: the in-process run of the tests, which keeps the log lines and
+// shows no progress.
+RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
+  RecordResult result;
+  result.exit_code = 1;
+  auto outputs = std::make_unique<StreamedOutputs>();
+  if (!OpenStreamedOutputs(o, *outputs)) return result;
+  Recording run(o, *outputs, keep_lines ? &result.log_lines : nullptr);
+  if (!keep_lines) ShowProgress(o, run);
+  const bool limit = RunToTheEnd(run);
+  const bool ok = FinishOutputs(o, *outputs, run, result);
+  Summarize(run, limit, result);
   if (!ok && result.exit_code == 0) result.exit_code = 1;
   return result;
 }
