@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Prints how fast the speaker audio renders and how clean it is, the
-// renderer beside the one it replaced on the same input in the same run:
-// a long five-voice Accord at a pass rate whose output times repeat every
-// few ticks and at one whose never quite do, and a whole round's timeline;
-// the cue tones' spurs, the rest after an Accord, the filters' tables.
-// Both renderers take the input the machine gave (slot levels and held
-// stretches, recorded once), so the figures compare the rendering alone;
-// the program's own loop is measured once more end to end.
+// Prints how fast the speaker audio renders and how clean it is: a long
+// five-voice Accord at a pass rate whose output times repeat every few ticks
+// and at one whose never quite do, and a whole round's timeline; the alias
+// floor, the cue tones' spurs, the rest after an Accord, the filters' tables.
+// The renderer takes the input the machine gave (slot levels and held
+// stretches, recorded once), so the figures are of the rendering alone; the
+// program's own loop is measured once more end to end.
+// The figures of the renderer this one replaced, measured beside it before
+// it was removed, are in the README's benchmark section.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/legacy/legacy_audio_renderer.h"
 #include "platform/audio_renderer.h"
 #include "platform/host.h"
 #include "platform/machine.h"
@@ -98,23 +98,15 @@ class Sink : public qx::Host {
   size_t count_ = 0;
 };
 
-// Feeds a timeline to a renderer as the machine does: the old one took the
-// mixer's writes one slot at a time, the new one takes them a run at a time.
-void Push(const Timeline& t, const Timeline::Event& e, qx::bench::LegacyAudioRenderer& r) {
-  for (size_t i = 0; i < e.count; ++i) r.push_slot(t.levels[e.first + i]);
-}
-void Push(const Timeline& t, const Timeline::Event& e, qx::AudioRenderer& r) {
-  r.push_slots(&t.port_values[e.first], int(e.count));
-}
-
-template <typename Renderer>
-void Replay(const Timeline& t, Renderer& renderer) {
+// Feeds a timeline to the renderer as the machine does: the mixer's writes
+// a run at a time, the held stretches between them.
+void Replay(const Timeline& t, qx::AudioRenderer& renderer) {
   for (const Timeline::Event& e : t.events) {
     if (e.count == 0) {
       renderer.catch_up(e.tick, e.port61, e.divisor, e.origin);
       continue;
     }
-    Push(t, e, renderer);
+    renderer.push_slots(&t.port_values[e.first], int(e.count));
     renderer.flush_slots();
   }
   renderer.finish();
@@ -125,13 +117,11 @@ struct Rendered {
   std::vector<int16_t> samples;
 };
 
-template <typename Renderer, typename... Setup>
-Rendered Render(const Timeline& t, int runs, Setup... setup) {
+Rendered Render(const Timeline& t, int runs, qx::Speaker speaker = qx::kDefaultSpeaker) {
   Rendered best;
   for (int run = 0; run < runs; ++run) {
     Sink sink(run == 0);
-    Renderer renderer(t.pass_rate);  // its set-up is measured apart
-    (setup(renderer), ...);
+    qx::AudioRenderer renderer(t.pass_rate, speaker);  // its set-up is measured apart
     renderer.set_output(&sink);
     const double start = CpuSeconds();
     Replay(t, renderer);
@@ -141,21 +131,15 @@ Rendered Render(const Timeline& t, int runs, Setup... setup) {
   return best;
 }
 
-void Flat(qx::AudioRenderer& r) { r.set_speaker(qx::Speaker::flat); }
+constexpr qx::Speaker kFlat = qx::Speaker::flat;
 
-// Legacy and new on one timeline, alternating so both meet the same load.
-void Compare(const char* what, const Timeline& t) {
-  constexpr int kRounds = 3, kRuns = 3;
-  double legacy = 1e9, fresh = 1e9;
-  for (int round = 0; round < kRounds; ++round) {
-    legacy = std::min(legacy, Render<qx::bench::LegacyAudioRenderer>(t, kRuns).cpu);
-    fresh = std::min(fresh, Render<qx::AudioRenderer>(t, kRuns).cpu);
-  }
+// The fastest of several renderings of one timeline.
+void Speed(const char* what, const Timeline& t) {
+  constexpr int kRuns = 9;
+  const double cpu = Render(t, kRuns).cpu;
   const double audio_s = t.seconds();
-  std::printf(
-      "%s, R %d, %.1f s of audio: before %.3f s CPU (%.0f s audio per CPU s), now %.3f s "
-      "(%.0f s per CPU s): %.1f times as fast\n",
-      what, t.pass_rate, audio_s, legacy, audio_s / legacy, fresh, audio_s / fresh, legacy / fresh);
+  std::printf("%s, R %d, %.1f s of audio: %.3f s CPU (%.0f s audio per CPU s)\n", what, t.pass_rate,
+              audio_s, cpu, audio_s / cpu);
 }
 
 Timeline AccordTimeline(int pass_rate, int repeats, uint16_t units) {
@@ -199,20 +183,15 @@ void EndToEnd(int pass_rate) {
 // Components the ideal signal lacks, in the flat rendering of each.
 void AliasFloor(int pass_rate) {
   const Timeline t = AccordTimeline(pass_rate, 1, 30);
-  const Rendered legacy = Render<qx::bench::LegacyAudioRenderer>(t, 1);
-  const Rendered fresh = Render<qx::AudioRenderer>(t, 1, Flat);
-  const qx::SpeakerModel flat(qx::Speaker::flat, Machine::kAudioRate);
+  const Rendered rendered = Render(t, 1, kFlat);
+  const qx::SpeakerModel flat(kFlat, Machine::kAudioRate);
   for (double clean_db : {-80.0, -110.0}) {
-    const auto before = qx::test::MeasureAliasFloor(
-        t.levels, t.first_slot_tick, 5ull * uint64_t(pass_rate), legacy.samples, 0.5,
-        qx::bench::LegacyAudioRenderer::response, clean_db);
-    const auto now = qx::test::MeasureAliasFloor(
-        t.levels, t.first_slot_tick, 5ull * uint64_t(pass_rate), fresh.samples, 0.5,
+    const auto floor = qx::test::MeasureAliasFloor(
+        t.levels, t.first_slot_tick, 5ull * uint64_t(pass_rate), rendered.samples, 0.5,
         [&flat](double hz) { return flat.response(hz); }, clean_db);
     std::printf(
-        "alias floor, R %d, where the ideal signal is below %.0f dB: before %.1f dB (at "
-        "%.0f Hz), now %.1f dB (at %.0f Hz)\n",
-        pass_rate, clean_db, before.floor_db, before.floor_hz, now.floor_db, now.floor_hz);
+        "alias floor, R %d, where the ideal signal is below %.0f dB: %.1f dB (at %.0f Hz)\n",
+        pass_rate, clean_db, floor.floor_db, floor.floor_hz);
   }
 }
 
@@ -225,14 +204,11 @@ void CueSpurs(uint16_t hz) {
   qx::Cue(h.q(), hz, 1200);
   h.m().audio().flush_slots();
   const double f0 = double(Machine::kPitClock) / (Machine::kPitClock / hz);
-  const auto before = qx::test::StrongestNonHarmonic(
-      Render<qx::bench::LegacyAudioRenderer>(t, 1).samples, 9600, f0);
-  const auto now =
-      qx::test::StrongestNonHarmonic(Render<qx::AudioRenderer>(t, 1, Flat).samples, 9600, f0);
+  const auto spur = qx::test::StrongestNonHarmonic(Render(t, 1, kFlat).samples, 9600, f0);
   std::printf(
       "cue tone of %u Hz, strongest component that is no harmonic, against the fundamental: "
-      "before %.1f dB (at %.0f Hz), now %.1f dB (at %.0f Hz, flat)\n",
-      unsigned(hz), before.db, before.hz, now.db, now.hz);
+      "%.1f dB (at %.0f Hz, flat)\n",
+      unsigned(hz), spur.db, spur.hz);
 }
 
 // The Accord of the test that the speaker comes to rest: the demonstration's
@@ -291,14 +267,13 @@ double RestPeakDbfs(const Timeline& t, const std::vector<int16_t>& audio, int* g
 }
 
 void RestAfterAccords(const char* what, const Timeline& t) {
-  const auto legacy = Render<qx::bench::LegacyAudioRenderer>(t, 1).samples;
-  const auto cone = Render<qx::AudioRenderer>(t, 1).samples;
-  const auto flat = Render<qx::AudioRenderer>(t, 1, Flat).samples;
+  const auto cone = Render(t, 1).samples;
+  const auto flat = Render(t, 1, kFlat).samples;
   int gaps = 0;
-  const double before = RestPeakDbfs(t, legacy, &gaps);
+  const double cone_peak = RestPeakDbfs(t, cone, &gaps);
   const std::string where = gaps > 1 ? " (" + std::to_string(gaps) + " rests)" : "";
-  std::printf("%s%s, peak: before %.1f dBFS, now %.1f dBFS (cone), %.1f dBFS (flat)\n", what,
-              where.c_str(), before, RestPeakDbfs(t, cone), RestPeakDbfs(t, flat));
+  std::printf("%s%s, peak: %.1f dBFS (cone), %.1f dBFS (flat)\n", what, where.c_str(), cone_peak,
+              RestPeakDbfs(t, flat));
 }
 
 std::string Size(size_t bytes) {
@@ -312,21 +287,18 @@ std::string Size(size_t bytes) {
 
 void SetUp(int pass_rate) {
   const double start = CpuSeconds();
-  qx::bench::LegacyAudioRenderer legacy(pass_rate);
-  const double middle = CpuSeconds();
-  qx::AudioRenderer fresh(pass_rate);
+  qx::AudioRenderer renderer(pass_rate);
   const double end = CpuSeconds();
-  std::printf("set-up, R %d: before %.1f ms (%s of tables), now %.1f ms (%s)\n", pass_rate,
-              1000 * (middle - start), Size(legacy.table_bytes()).c_str(), 1000 * (end - middle),
-              Size(fresh.table_bytes()).c_str());
+  std::printf("set-up, R %d: %.1f ms (%s of tables)\n", pass_rate, 1000 * (end - start),
+              Size(renderer.table_bytes()).c_str());
 }
 
 }  // namespace
 
 int main() {
-  for (int rate : kPassRates) Compare("five-voice Accord", AccordTimeline(rate, 20, 48));
+  for (int rate : kPassRates) Speed("five-voice Accord", AccordTimeline(rate, 20, 48));
   const Timeline round = RoundTimeline();
-  Compare("whole round's timeline", round);
+  Speed("whole round's timeline", round);
   for (int rate : kPassRates) EndToEnd(rate);
   for (int rate : kPassRates) AliasFloor(rate);
   for (uint16_t hz : {uint16_t{1000}, uint16_t{4056}, uint16_t{5183}}) CueSpurs(hz);

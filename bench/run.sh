@@ -5,9 +5,9 @@
 # recording one round as MP4 and as WebM video,
 # the window's CPU share and peak memory over one round under Xvfb, the
 # audio renderer's throughput, alias floor, cue tone spurs, rest after an
-# Accord and table sizes (before and now), and the time from start to
-# the window and to its first picture; the web page's size and CPU share in
-# headless chromium. Run by hand:  bench/run.sh [BUILD_DIR]
+# Accord and table sizes, and the time from start to the window and to its
+# first picture; the web page's size and CPU share in headless chromium.
+# Run by hand:  bench/run.sh [BUILD_DIR]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-release}
@@ -150,7 +150,7 @@ fi
 
 # ---- 3. the audio renderer --------------------------------------------------
 if [[ -x "$build/audio_bench" ]]; then
-  echo "audio renderer, now beside before (the renderer it replaced, on the same input in the same run):"
+  echo "audio renderer (the same input as the machine gave it, rendered apart):"
   "$build/audio_bench" | sed 's/^/  /'
 else
   echo "audio renderer: skipped ($build/audio_bench not built)"
