@@ -2,14 +2,18 @@
 # SPDX-License-Identifier: MIT
 # Builds Quavex and runs every test: the normal build, the same tests under the
 # address and undefined-behaviour sanitizers, a build with clang++, the file
-# readers under libFuzzer, and the Debian package of a Release build.
-# Every ctest call fails when it finds no tests, so no stage passes by accident.
+# readers under libFuzzer, a build without the video libraries, and the Debian
+# package of a Release build. Every build treats warnings as errors, and every
+# ctest call fails when it finds no tests, so no stage passes by accident.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-qx_install_missing "${qx_build_needs[@]}" "${qx_test_needs[@]}" "${qx_web_needs[@]}"
+qx_install_missing "${qx_build_needs[@]}" "${qx_video_needs[@]}" "${qx_test_needs[@]}" \
+  "${qx_web_needs[@]}"
 jobs="${QX_JOBS:-$(nproc)}"
+export QX_JOBS="$jobs"
 ctest_args=(--output-on-failure --no-tests=error -j"$jobs")
+strict=(-DQX_WERROR=ON)
 
 stage() { echo; echo "==== $*"; }
 
@@ -22,23 +26,25 @@ scripts/format_check.sh
 
 # Tests on explicitly: run.sh leaves build/ configured without them.
 stage "normal build (g++)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DQX_VIDEO=ON \
+  "${strict[@]}" >/dev/null
 cmake --build build -j"$jobs"
 (cd build && ctest "${ctest_args[@]}")
 
 # The same program built to WebAssembly, its page in a headless chromium.
 stage "web page in headless chromium"
-scripts/web_test.sh build build-web
+tests/system/web_test.sh build build-web "${strict[@]}"
 
 stage "sanitizer build (ASan + UBSan)"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DQX_SANITIZE=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DQX_SANITIZE=ON \
+  -DQX_VIDEO=ON "${strict[@]}" >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest "${ctest_args[@]}" -LE slow)
 
 stage "clang++ build"
 cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DBUILD_TESTING=ON -DQX_BENCH=OFF >/dev/null
+  -DBUILD_TESTING=ON -DQX_BENCH=OFF -DQX_VIDEO=ON "${strict[@]}" >/dev/null
 cmake --build build-clang -j"$jobs"
 (cd build-clang && ctest "${ctest_args[@]}" -LE slow)
 
@@ -46,7 +52,7 @@ cmake --build build-clang -j"$jobs"
 # corpus (new finds go to a scratch directory, not into the repository).
 stage "fuzzing"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DQX_FUZZ=ON -DBUILD_TESTING=OFF -DQX_BENCH=OFF >/dev/null
+  -DQX_FUZZ=ON -DBUILD_TESTING=OFF -DQX_BENCH=OFF "${strict[@]}" >/dev/null
 cmake --build build-fuzz -j"$jobs" --target help_file_fuzz block_file_fuzz
 fuzz_seconds="${QX_FUZZ_SECONDS:-20}"
 for target in help_file block_file; do
@@ -59,13 +65,18 @@ for target in help_file block_file; do
 done
 echo "fuzz: 2 passed, 0 failed"
 
+# A machine without FFmpeg's and libx264's development files, configured the
+# plain way: quavex and quavex-record build, and --video says there is no video.
+stage "build without the video libraries"
+tests/system/no_video_test.sh build-novideo -DCMAKE_BUILD_TYPE=Debug "${strict[@]}"
+
 # The .deb as a distribution would get it: a Release build without tests,
 # which configures without a warning and never looks for GoogleTest or FFTW.
 stage "Release build without tests, and its Debian package"
 probe="$(mktemp -d)"
 cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DBUILD_TESTING=OFF --trace-expand --trace-redirect="$probe/trace" \
-  >/dev/null 2>"$probe/err" || { cat "$probe/err"; exit 1; }
+  -DBUILD_TESTING=OFF -DQX_VIDEO=ON "${strict[@]}" --trace-expand \
+  --trace-redirect="$probe/trace" >/dev/null 2>"$probe/err" || { cat "$probe/err"; exit 1; }
 if [ -s "$probe/err" ]; then
   echo "FAIL: configuring without tests warns:"; cat "$probe/err"; exit 1
 fi
@@ -75,6 +86,6 @@ fi
 rm -rf "$probe"
 echo "configured without tests: no warning, neither GoogleTest nor FFTW looked for"
 cmake --build build-package -j"$jobs"
-scripts/package_test.sh build-package
+tests/system/package_test.sh build-package
 
 stage "all stages passed"

@@ -10,8 +10,7 @@
 #   file:GLOB    a file (a shell pattern, for libraries without pkg-config)
 
 # Building and running the program (run.sh): compiler, CMake, the window,
-# PNG output, the recorder's command line and JSON, and FFmpeg's libraries
-# and libx264 for its videos.
+# PNG output, the recorder's command line and JSON.
 qx_build_needs=(
   "cmd:c++ g++"
   "cmd:make make"
@@ -22,6 +21,12 @@ qx_build_needs=(
   "pc:libpng libpng-dev"
   "pc:nlohmann_json nlohmann-json3-dev"
   "pc:CLI11 libcli11-dev"
+)
+
+# The recorder's videos (its video module): FFmpeg's libraries and libx264.
+# Without them everything else builds, and quavex-record --video says that
+# this build has no video; test.sh installs them, run.sh does not need them.
+qx_video_needs=(
   "pc:libavformat libavformat-dev"
   "pc:libavcodec libavcodec-dev"
   "pc:libavutil libavutil-dev"
@@ -42,7 +47,8 @@ qx_test_needs=(
   "cmd:xvfb-run xvfb"
   "cmd:xdotool xdotool"
   "cmd:xwininfo x11-utils"
-  "cmd:convert imagemagick"
+  # identify rather than convert: a machine may have a convert that is not ImageMagick's.
+  "cmd:identify imagemagick"
   "cmd:ffprobe ffmpeg"
   "file:/usr/lib/python3/dist-packages/numpy/__init__.py python3-numpy"
   "cmd:dpkg-deb dpkg"

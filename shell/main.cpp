@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "build_config.h"
 #include "core/program_events.h"
 #include "platform/machine.h"
 #include "platform/sdl_host.h"

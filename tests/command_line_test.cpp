@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "build_config.h"
 #include "tests/support/command.h"
 
 namespace {

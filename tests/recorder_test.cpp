@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_config.h"
 #include "platform/machine.h"
 #include "shell/demo_script.h"
 #include "tests/support/command.h"

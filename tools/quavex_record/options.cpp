@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "build_config.h"
 #include "platform/graphics_types.h"
 #include "platform/headless_host.h"
 #include "tools/quavex_record/recorder.h"
@@ -154,7 +155,9 @@ void DeclareOutputOptions(CLI::App& app, RecordOptions& out, OptionTexts& texts)
       ->type_name("DIR");
   app.add_option("--log", out.log_file, "one JSON object per line for every event")
       ->type_name("FILE");
-  app.add_option("--video", out.video_file, "picture and sound as .mp4 or .webm, 4:3")
+  app.add_option("--video", out.video_file,
+                 QX_HAVE_VIDEO ? "picture and sound as .mp4 or .webm, 4:3"
+                               : "picture and sound as .mp4 or .webm (not in this build)")
       ->type_name("FILE");
   app.add_option("--video-size", texts.video_size, "the video's picture size (default 1280x960)")
       ->type_name("WxH");
@@ -246,6 +249,8 @@ std::string CheckOutputs(const CLI::App& app, const OptionTexts& texts, RecordOp
                                     {"--log", &out.log_file},
                                     {"--video", &out.video_file}})
     if (app.count(name) && value->empty()) return std::string(name) + " needs a name, not ''";
+  if (app.count("--video") && !QX_HAVE_VIDEO)
+    return "this build has no video: --video needs FFmpeg and libx264 when it is built";
   if (!out.video_file.empty() && VideoContainerOf(out.video_file) == VideoContainer::None)
     return "--video needs a file name ending in .mp4 or .webm, not '" + out.video_file + "'";
   if (app.count("--video-size") && out.video_file.empty()) return "--video-size needs --video";

@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "build_config.h"
 #include "shell/data_directory.h"
 #include "tools/quavex_record/video_writer.h"
 

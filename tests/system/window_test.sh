@@ -3,11 +3,11 @@
 # Runs quavex in a virtual X display: the window appears under its title and
 # shows the picture, a real key ends the program with exit code 0, and so
 # does closing the window.
-#   scripts/window_test.sh BUILD_DIR [SCREENSHOT]
+#   tests/system/window_test.sh BUILD_DIR [SCREENSHOT]
 set -u
 build=$(cd "${1:?build directory}" && pwd)
 shot=${2:-/tmp/quavex_window.png}
-scripts=$(cd "$(dirname "$0")" && pwd)
+scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
 
 if [[ -z "${QX_IN_XVFB:-}" ]]; then
   display=$("$scripts/free_display.sh") || exit 1

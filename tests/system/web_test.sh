@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The web page in a headless chromium against the recorder of a native build:
-#   scripts/web_test.sh [NATIVE_BUILD_DIR] [WEB_BUILD_DIR]
+#   tests/system/web_test.sh [NATIVE_BUILD_DIR [WEB_BUILD_DIR [CMAKE_ARGUMENT...]]]
 # (defaults build and build-web; the native build must have quavex-record).
+# CMake arguments go to the web build (scripts/web_build.sh).
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 native="${1:-build}"
 web="${2:-build-web}"
-scripts/web_build.sh "$web"
+shift $(($# < 2 ? $# : 2))
+scripts/web_build.sh "$web" "$@"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # Debian's python has the websocket and numpy modules the test uses.

@@ -3,10 +3,10 @@
 # The files a distribution reads besides the programs: the AppStream metainfo
 # (appstreamcli), the desktop entry (desktop-file-validate) and the manual
 # pages (man's own warnings), and every option of the recorder in its page.
-#   scripts/release_files_test.sh BUILD_DIR
+#   tests/system/release_files_test.sh BUILD_DIR
 set -uo pipefail
 build=$(cd "${1:?build directory}" && pwd)
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

@@ -4,7 +4,7 @@
 # without installing it: the control fields (name, the project's version,
 # architecture, the library dependencies found by dpkg-shlibdeps), the exact
 # list of files, and that the programs it holds run on the data it holds.
-#   scripts/package_test.sh BUILD_DIR
+#   tests/system/package_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?build directory}" && pwd)
 work=$(mktemp -d)
@@ -17,6 +17,8 @@ version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [[ -n "$version" ]] || { echo "FAIL: no project version in $build/CMakeCache.txt"; exit 1; }
 grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt" ||
   fail "the package is to be built from a Release build"
+grep -q '^QX_HAVE_VIDEO:INTERNAL=1$' "$build/CMakeCache.txt" ||
+  fail "the package is to be built with the recorder's video module (QX_VIDEO=ON)"
 
 rm -f "$build"/quavex_*.deb
 (cd "$build" && cpack -G DEB >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; exit 1; }

@@ -3,7 +3,7 @@
 # Installs the build into a scratch prefix and checks that the programs, the
 # data files and the desktop entry land in the usual places, and that the
 # installed recorder runs on the installed data.
-#   scripts/install_test.sh BUILD_DIR
+#   tests/system/install_test.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "${1:?build directory}" && pwd)
 prefix=$(mktemp -d)
@@ -22,7 +22,10 @@ grep -q '^Icon=quavex$' "$prefix/share/applications/quavex.desktop"
 cd "$prefix"
 "$prefix/bin/quavex-record" --dir "$prefix/share/quavex" --keys 1 --state state.json >/dev/null
 grep -q '"current_block":1' state.json || grep -q '"current_block": 1' state.json
-# The installed recorder finds its video module below the prefix it was installed to.
-"$prefix/bin/quavex-record" --dir "$prefix/share/quavex" --keys 1 --video video.mp4 >/dev/null
-[[ -s video.mp4 ]] || { echo "FAIL: the installed recorder made no video"; exit 1; }
+# The installed recorder finds its video module below the prefix it was
+# installed to (when the build has one).
+if [[ $(sed -n 's/^QX_HAVE_VIDEO:INTERNAL=//p' "$build/CMakeCache.txt") == 1 ]]; then
+  "$prefix/bin/quavex-record" --dir "$prefix/share/quavex" --keys 1 --video video.mp4 >/dev/null
+  [[ -s video.mp4 ]] || { echo "FAIL: the installed recorder made no video"; exit 1; }
+fi
 echo "install test passed"

@@ -6,7 +6,7 @@
 # after the same scaling, and sound that lines up with the WAV of the run.
 # FFmpeg's libraries are loaded for a video and for nothing else. And the
 # progress line of a long recording: on a terminal only.
-#   scripts/video_test.py BUILD_DIR
+#   tests/system/video_test.py BUILD_DIR
 import json
 import os
 import pty
