@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_renderer.h"
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/audio/audio_renderer.h"
+#include "platform/audio/audio_sink.h"
+#include "platform/machine/machine.h"
 #include "sound/cues.h"
 #include "sound/mixer.h"
 #include "sound/sound_state.h"
@@ -81,15 +81,14 @@ struct Timeline {
 };
 
 // Takes the samples, and keeps them when asked.
-class Sink : public qx::Host {
+class Sink : public qx::AudioSink {
  public:
   explicit Sink(bool keep) : keep_(keep) {}
-  void on_time(Machine&) override {}
-  void present(const uint8_t*, const uint8_t*, uint64_t) override {}
-  void audio(const int16_t* samples, size_t count) override {
+  void take(const int16_t* samples, size_t count) override {
     count_ += count;
     if (keep_) kept.insert(kept.end(), samples, samples + count);
   }
+  bool listening() const override { return true; }
   size_t count() const { return count_; }
   std::vector<int16_t> kept;
 
@@ -173,7 +172,7 @@ void EndToEnd(int pass_rate) {
   for (int i = 0; i < 20; ++i) qx::MixVoices(h.q(), 1437, 2153, 2874, 4306, 5748, 48);
   h.m().audio().finish();
   const double cpu = CpuSeconds() - start;
-  const double audio_s = double(sink.count()) / Machine::kAudioRate;
+  const double audio_s = double(sink.count()) / qx::kAudioRate;
   std::printf(
       "end to end (mixer loop and renderer), R %d: %.1f s of audio in %.3f s CPU: %.0f s "
       "audio per CPU s\n",
@@ -184,7 +183,7 @@ void EndToEnd(int pass_rate) {
 void AliasFloor(int pass_rate) {
   const Timeline t = AccordTimeline(pass_rate, 1, 30);
   const Rendered rendered = Render(t, 1, kFlat);
-  const qx::SpeakerModel flat(kFlat, Machine::kAudioRate);
+  const qx::SpeakerModel flat(kFlat, qx::kAudioRate);
   for (double clean_db : {-80.0, -110.0}) {
     const auto floor = qx::test::MeasureAliasFloor(
         t.levels, t.first_slot_tick, 5ull * uint64_t(pass_rate), rendered.samples, 0.5,
@@ -203,7 +202,7 @@ void CueSpurs(uint16_t hz) {
   h.m().pause_ms(7);  // the tone starts between ticks of the output
   qx::Cue(h.q(), hz, 1200);
   h.m().audio().flush_slots();
-  const double f0 = double(Machine::kPitClock) / (Machine::kPitClock / hz);
+  const double f0 = double(qx::kPitClock) / (qx::kPitClock / hz);
   const auto spur = qx::test::StrongestNonHarmonic(Render(t, 1, kFlat).samples, 9600, f0);
   std::printf(
       "cue tone of %u Hz, strongest component that is no harmonic, against the fundamental: "

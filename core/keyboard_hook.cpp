@@ -10,10 +10,10 @@ void KeyboardHook(void* context) {
   Quavex& q = *static_cast<Quavex*>(context);
   const uint8_t code = q.m.in_port60();
   // A byte above 128 is a release (the release bit set on a scan code).
-  if (code <= Machine::kKeyReleaseBit)
+  if (code <= scan::kReleaseBit)
     q.KeyDownTable[code] = 1;
   else
-    q.KeyDownTable[code - Machine::kKeyReleaseBit] = 0;
+    q.KeyDownTable[code - scan::kReleaseBit] = 0;
 }
 
 void InstallKeyboardHook(Quavex& q) {

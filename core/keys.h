@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Keys as the program reads them: the scan codes and key values the commands
-// and dialogs compare with, and the keyboard hook with its KeyDownTable. The
-// keys themselves are read through core/key_source.h.
+// Keys as the program reads them: the key values the commands and dialogs
+// compare with (the scan codes are the machine's, platform/machine/scan_codes.h),
+// and the keyboard hook with its KeyDownTable. The keys themselves are read
+// through core/key_source.h.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/pc_keys.h"
+#include "platform/machine/scan_codes.h"
 
 namespace qx {
 
@@ -14,28 +15,6 @@ struct Quavex;
 
 // The script byte that announces a help page ("E").
 inline constexpr uint8_t kHelpPrefix = 69;
-
-// Scan codes (PC set 1) of the keys the program names.
-namespace scan {
-inline constexpr uint8_t kEsc = 1;
-inline constexpr uint8_t kKeyOne = 2;  // the key "1"
-inline constexpr uint8_t kCtrl = pc_scan::kCtrl;
-inline constexpr uint8_t kAlt = pc_scan::kAlt;
-inline constexpr uint8_t kF1 = 59;  // F1 to F5 follow each other
-inline constexpr uint8_t kF5 = 63;
-inline constexpr uint8_t kF6 = 64;
-inline constexpr uint8_t kF10 = 68;
-inline constexpr uint8_t kHome = 71;
-inline constexpr uint8_t kUp = 72;
-inline constexpr uint8_t kPgUp = 73;
-inline constexpr uint8_t kLeft = 75;
-inline constexpr uint8_t kRight = 77;
-inline constexpr uint8_t kEnd = 79;
-inline constexpr uint8_t kDown = 80;
-inline constexpr uint8_t kPgDn = 81;
-inline constexpr uint8_t kIns = 82;
-inline constexpr uint8_t kDel = 83;
-}  // namespace scan
 
 // Key values: an ordinary key's character code, or, after a 0, a special
 // key's scan code. So Up, Down, Left and Right share their values with the

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/machine_events.h"
+#include "platform/machine/machine_events.h"
 
 namespace qx {
 

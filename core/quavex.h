@@ -14,7 +14,7 @@
 
 #include "core/key_source.h"
 #include "core/program_events.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 
 namespace qx {
 

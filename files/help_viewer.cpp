@@ -6,7 +6,7 @@
 #include "core/file_names.h"
 #include "core/quavex.h"
 #include "files/help_file.h"
-#include "platform/graphics_types.h"
+#include "platform/machine/graphics_types.h"
 #include "screen/display_layer.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/graphics_types.h"
+#include "platform/machine/graphics_types.h"
 
 namespace qx {
 

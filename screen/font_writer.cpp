@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/quavex.h"
-#include "platform/font8x8.h"
+#include "platform/machine/font8x8.h"
 #include "screen/screen_state.h"
 #include "screen/solid_fill.h"
 

@@ -3,7 +3,7 @@
 // sources at build time (data/images.txt).
 #pragma once
 
-#include "platform/graphics_types.h"
+#include "platform/machine/graphics_types.h"
 
 namespace qx {
 

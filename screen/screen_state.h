@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/graphics_types.h"
+#include "platform/machine/graphics_types.h"
 
 namespace qx {
 

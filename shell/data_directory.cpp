@@ -2,10 +2,9 @@
 #include "shell/data_directory.h"
 
 #include <limits.h>
-#include <unistd.h>
 
 #include "core/file_names.h"
-#include "platform/dos_names.h"
+#include "platform/machine/dos_names.h"
 
 namespace qx {
 
@@ -27,16 +26,6 @@ std::string FindDataDirectory(const std::string& executable_dir, const std::stri
   }
   if (!built_for.empty() && HoldsProgramData(built_for)) return built_for;
   return ".";
-}
-
-std::string ExecutableDirectory() {
-  char path[4096];
-  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  path[n] = 0;
-  const std::string file(path);
-  const size_t slash = file.rfind('/');
-  return slash == std::string::npos ? "" : file.substr(0, slash);
 }
 
 }  // namespace qx

@@ -16,7 +16,4 @@ namespace qx {
 // palette and empties the Block it would load.
 std::string FindDataDirectory(const std::string& executable_dir, const std::string& built_for);
 
-// The directory of the running executable, or "" when it cannot be told.
-std::string ExecutableDirectory();
-
 }  // namespace qx

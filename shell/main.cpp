@@ -8,8 +8,9 @@
 
 #include "build_config.h"
 #include "core/program_events.h"
-#include "platform/machine.h"
-#include "platform/sdl_host.h"
+#include "platform/hosts/executable_directory.h"
+#include "platform/machine/machine.h"
+#include "platform/sdl/sdl_host.h"
 #include "shell/data_directory.h"
 #include "shell/main_loop.h"
 #include "shell/program_state.h"

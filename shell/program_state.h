@@ -8,7 +8,7 @@
 #include "core/program_events.h"
 #include "core/quavex.h"
 #include "files/files_state.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "score/score_model.h"
 #include "screen/screen_state.h"
 #include "shell/key_reader.h"

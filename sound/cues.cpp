@@ -14,7 +14,7 @@ constexpr uint16_t kLowestTone = 19;  // below this the divisor would not fit
 
 void CueTone(Quavex& q, uint16_t hz) {
   if (!q.sound.SoundCues || hz < kLowestTone) return;
-  q.m.set_tone_divisor(uint16_t(Machine::kPitClock / hz));
+  q.m.set_tone_divisor(uint16_t(kPitClock / hz));
   q.m.out_port61(uint8_t(q.m.in_port61() | kToneBits));
   q.events.tone(hz);
 }

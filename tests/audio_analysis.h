@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/fir_design.h"
-#include "platform/headless_host.h"
+#include "platform/audio/fir_design.h"
+#include "platform/hosts/headless_host.h"
 
 namespace qx::test {
 

@@ -4,7 +4,7 @@
 // tone through the disturbances a real host meets. The host sleeps on a
 // simulated wall clock while the device takes its samples a block at a time
 // at its own rate.
-#include "platform/audio_pacer.h"
+#include "platform/hosts/audio_pacer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "platform/machine/host.h"
+#include "platform/machine/machine.h"
 #include "shell/main_loop.h"
 #include "tests/support/program_rig.h"
 
@@ -145,19 +145,13 @@ class PacedHost : public Host {
   explicit PacedHost(PacedLoop& loop) : loop_(loop) {}
   void on_time(Machine& machine) override { wait(machine); }
   void present(const uint8_t*, const uint8_t*, uint64_t) override {}
-  void audio(const int16_t* samples, size_t count) override {
-    loop_.give(samples, count);
-    // While the mixer plays nothing else waits: the sound sets the pace.
-    if (machine_ && !machine_->interrupts_enabled()) wait(*machine_);
-  }
+  void audio(const int16_t* samples, size_t count) override { loop_.give(samples, count); }
+  // While the mixer plays nothing else waits: the sound sets the pace.
+  void keep_pace(Machine& machine) override { wait(machine); }
 
  private:
-  void wait(Machine& machine) {
-    machine_ = &machine;
-    loop_.wait(machine.now_ms(), !machine.in_graphics());
-  }
+  void wait(Machine& machine) { loop_.wait(machine.now_ms(), !machine.in_graphics()); }
   PacedLoop& loop_;
-  Machine* machine_ = nullptr;
 };
 
 TEST(SoakAudioPacer, DemoStaysLockedToDevicesThatRunFastOrSlow) {

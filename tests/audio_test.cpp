@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/audio_renderer.h"
+#include "platform/audio/audio_renderer.h"
 #include "score/score_model.h"
 #include "shell/program_state.h"
 #include "sound/cues.h"
@@ -122,7 +122,7 @@ TEST(AccordAudio, NoAliasesAboveMinus60Db) {
     MixVoices(q, 1437, 2153, 2874, 4306, 5748, 30);  // about 2 s
     h.m().pause_ms(100);
     h.m().audio().finish();
-    const SpeakerModel model(Speaker::flat, Machine::kAudioRate);
+    const SpeakerModel model(Speaker::flat, kAudioRate);
     const auto flat = [&model](double hz) { return model.response(hz); };
     const auto report = test::MeasureAliasFloor(slots.levels, first_tick, h.m().ticks_per_second(),
                                                 audio.samples, 0.5, flat);
@@ -179,7 +179,7 @@ TEST(CueAudio, ToneEdgesRenderWithoutAliases) {
     h.m().pause_ms(7);  // the tone starts between ticks of the output
     Cue(h.q(), hz, 1200);
     h.m().audio().finish();
-    const double f0 = double(Machine::kPitClock) / (Machine::kPitClock / hz);
+    const double f0 = double(kPitClock) / (kPitClock / hz);
     const auto spur = test::StrongestNonHarmonic(audio.samples, 9600, f0);
     EXPECT_LT(spur.db, -90.0) << "at " << spur.hz << " Hz";
   }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/hosts/executable_directory.h"
 #include "tests/support/temp_dir.h"
 
 namespace qx {

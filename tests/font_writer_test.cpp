@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_host.h"
+#include "platform/hosts/headless_host.h"
 #include "screen/messages.h"
 #include "tests/support/program_rig.h"
 

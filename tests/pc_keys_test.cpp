@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The one key table of the hosts: a browser's KeyboardEvent.code names and a
 // window's USB usages reach the same PC scan codes.
-#include "platform/pc_keys.h"
+#include "platform/hosts/pc_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/font8x8.h"
+#include "platform/machine/font8x8.h"
 #include "tests/support/program_rig.h"
 
 namespace qx {

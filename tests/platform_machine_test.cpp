@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "core/keys.h"
-#include "platform/headless_host.h"
-#include "platform/machine.h"
-#include "platform/machine_events.h"
+#include "platform/hosts/headless_host.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_events.h"
 #include "shell/key_reader.h"
 #include "tests/support/event_log.h"
 #include "tests/support/program_rig.h"

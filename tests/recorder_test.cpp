@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "build_config.h"
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "shell/demo_script.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
@@ -161,8 +161,7 @@ TEST(Recorder, TimeLimitStopsAtItsTimeAlsoInsideAnAccord) {
     EXPECT_NEAR(r.state["virtual_ms"].get<double>(), double(t), 0.01);
     EXPECT_TRUE(r.state["ended"].is_null());
     // The sound ends there too.
-    EXPECT_NEAR(double(fs::file_size(o.wav_file) - 44) / 2 / (Machine::kAudioRate / 1000.0),
-                double(t), 1.0);
+    EXPECT_NEAR(double(fs::file_size(o.wav_file) - 44) / 2 / (kAudioRate / 1000.0), double(t), 1.0);
   }
 }
 
@@ -373,7 +372,7 @@ TEST(Recorder, WavIsAllTheAudioAt48kHzMono16Bit) {
   EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
   EXPECT_EQ(Le(b, 40, 4), b.size() - 44);
   // Every sample from the start up to the stop, give or take the resampler's delay.
-  const double seconds = double(b.size() - 44) / 2 / Machine::kAudioRate;
+  const double seconds = double(b.size() - 44) / 2 / kAudioRate;
   EXPECT_NEAR(seconds, r.state["virtual_ms"].get<double>() / 1000.0, 0.1);
   // The flat rendering of the same run: as long, and sounding otherwise.
   o.speaker = Speaker::flat;
@@ -616,7 +615,7 @@ TEST(RecorderCommand, SigintAndSigtermStopTheRunWithEveryOutputFinished) {
     const json s = json::parse(ReadText(state));
     EXPECT_TRUE(s["ended"].is_null());
     EXPECT_NEAR(s["virtual_ms"].get<double>(),
-                double(audio.size() - 44) / 2 / (Machine::kAudioRate / 1000.0), 1.0);
+                double(audio.size() - 44) / 2 / (kAudioRate / 1000.0), 1.0);
     // Every log line is whole, the last one no later than the end.
     std::ifstream lines(log);
     std::string line, last;

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/headless_host.h"
-#include "platform/machine.h"
+#include "platform/hosts/headless_host.h"
+#include "platform/machine/machine.h"
 #include "tests/support/demo_run.h"
 #include "tests/support/program_rig.h"
 #include "tests/support/temp_dir.h"

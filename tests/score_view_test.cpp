@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/font8x8.h"
+#include "platform/machine/font8x8.h"
 #include "score/score_model.h"
 #include "screen/images.h"
 #include "tests/support/program_rig.h"

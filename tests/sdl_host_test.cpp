@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window host without a display server: SDL's dummy video and audio
 // drivers stand in, and keys and the close request arrive as SDL events.
-#include "platform/sdl_host.h"
+#include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "core/program_events.h"
-#include "platform/audio_pacer.h"
-#include "platform/headless_host.h"
-#include "platform/machine.h"
-#include "platform/machine_events.h"
+#include "platform/hosts/audio_pacer.h"
+#include "platform/hosts/headless_host.h"
+#include "platform/machine/machine.h"
+#include "platform/machine/machine_events.h"
 #include "shell/main_loop.h"
 #include "tests/support/command.h"
 #include "tests/support/program_rig.h"
@@ -307,7 +307,7 @@ std::vector<int16_t> HeadlessSound(int64_t until_ms) {
     return ::testing::AssertionFailure()
            << "the stream's sound starts " << lag << " samples in, before the cushion's end";
   lag -= lead;
-  const size_t second = size_t(Machine::kAudioRate);
+  const size_t second = size_t(kAudioRate);
   if (stream.size() < lag + second || recording.size() < second)
     return ::testing::AssertionFailure()
            << "less than a second of sound: the stream holds " << stream.size()
@@ -347,6 +347,7 @@ class SlowStartHost : public Host {
     host_.audio(samples, count);
   }
   bool wants_audio() const override { return host_.wants_audio(); }
+  void keep_pace(Machine& machine) override { host_.keep_pace(machine); }
 
  private:
   SdlHost& host_;

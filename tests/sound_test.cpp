@@ -10,9 +10,9 @@
 
 #include "editing/tempo_dialog.h"
 #include "editing/transposition.h"
-#include "platform/font8x8.h"
-#include "platform/headless_host.h"
-#include "platform/machine.h"
+#include "platform/hosts/headless_host.h"
+#include "platform/machine/font8x8.h"
+#include "platform/machine/machine.h"
 #include "screen/messages.h"
 #include "shell/program_state.h"
 #include "sound/cues.h"
@@ -47,7 +47,7 @@ TEST(SpeedClass, CalibrationSortsTheMachineAndSetsItsTempoAndTransposition) {
     ProgramRig r(RigStart::OnScreen, {.pass_rate = c.pass_rate});
     ChooseSpeedDefaults(r.q());
     // Counting passes in one timer tick: eight per mixer pass.
-    const double expected_count = 8.0 * c.pass_rate * 65536 / Machine::kPitClock;
+    const double expected_count = 8.0 * c.pass_rate * 65536 / kPitClock;
     EXPECT_NEAR(double(r.q().sound.SpeedCount), expected_count, 2.0);
     EXPECT_EQ(r.q().sound.SpeedClass, c.speed_class);
     EXPECT_EQ(r.q().sound.Tempo, c.tempo);

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/machine.h"
-#include "platform/pc_keys.h"
+#include "platform/hosts/pc_keys.h"
+#include "platform/machine/machine.h"
 
 namespace qx {
 
@@ -119,7 +119,7 @@ void WebHost::take_input(Machine& machine) {
     }
     // A held key repeats as further make codes, as the keyboard's typematic does.
     if (const uint8_t scan = PcScanCodeForDomCode(code))
-      machine.key_event(kind == kKeyUp ? uint8_t(scan | Machine::kKeyReleaseBit) : scan);
+      machine.key_event(kind == kKeyUp ? uint8_t(scan | scan::kReleaseBit) : scan);
   }
 }
 
@@ -181,9 +181,10 @@ void WebHost::audio(const int16_t* samples, size_t count) {
     samples += n;
     count -= n;
   }
-  // While the mixer plays (interrupts off), nothing else waits: the sound
-  // sets the pace here.
-  if (machine_ && !machine_->interrupts_enabled()) wait_until_due(*machine_);
 }
+
+// While the mixer plays (interrupts off), nothing else waits: the sound sets
+// the pace here.
+void WebHost::keep_pace(Machine& machine) { wait_until_due(machine); }
 
 }  // namespace qx

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/audio_pacer.h"
-#include "platform/graphics_types.h"
-#include "platform/host.h"
+#include "platform/hosts/audio_pacer.h"
+#include "platform/machine/graphics_types.h"
+#include "platform/machine/host.h"
 
 namespace qx {
 
@@ -22,6 +22,7 @@ class WebHost : public Host {
   void on_time(Machine& machine) override;
   void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override;
   void audio(const int16_t* samples, size_t count) override;
+  void keep_pace(Machine& machine) override;
   // A device that stopped taking sound is left: the program goes on silently.
   bool wants_audio() const override { return audio_ && pacer_.has_device(); }
 

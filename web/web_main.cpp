@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "core/program_events.h"
-#include "platform/graphics_types.h"
-#include "platform/machine.h"
+#include "platform/machine/graphics_types.h"
+#include "platform/machine/machine.h"
 #include "shell/main_loop.h"
 #include "shell/program_state.h"
 #include "web/web_host.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_host.h"
-#include "platform/machine.h"
+#include "platform/hosts/headless_host.h"
+#include "platform/machine/machine.h"
 #include "shell/program_state.h"
 #include "tests/support/event_log.h"
 

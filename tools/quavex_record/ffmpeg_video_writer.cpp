@@ -13,7 +13,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 
-#include "platform/graphics_types.h"
+#include "platform/machine/graphics_types.h"
 #include "tools/quavex_record/h264_stream.h"
 
 namespace qx {

@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "build_config.h"
-#include "platform/graphics_types.h"
-#include "platform/headless_host.h"
+#include "platform/hosts/headless_host.h"
+#include "platform/machine/graphics_types.h"
 #include "tools/quavex_record/recorder.h"
 #include "tools/quavex_record/video_writer.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/graphics_types.h"  // EgaToRgb, the colours of PLTE
+#include "platform/machine/graphics_types.h"  // EgaToRgb, the colours of PLTE
 
 namespace qx {
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/headless_host.h"
-#include "platform/machine.h"
+#include "platform/hosts/headless_host.h"
+#include "platform/machine/machine.h"
 #include "shell/key_reader.h"
 #include "shell/main_loop.h"
 #include "shell/program_state.h"
@@ -159,7 +159,7 @@ bool OpenLog(const RecordOptions& o, LogFile& log) {
 }
 
 bool OpenWav(const RecordOptions& o, WavWriter& wav) {
-  if (o.wav_file.empty() || wav.open(o.wav_file.c_str(), Machine::kAudioRate)) return true;
+  if (o.wav_file.empty() || wav.open(o.wav_file.c_str(), kAudioRate)) return true;
   return Complain("the audio", o.wav_file);
 }
 
@@ -186,9 +186,8 @@ bool OpenVideo(const RecordOptions& o, Streams& streams) {
   if (o.video_file.empty()) return true;
   std::string why;
   streams.video = LoadVideoWriter(why);
-  if (streams.video &&
-      !streams.video->open(o.video_file, VideoContainerOf(o.video_file), o.video_size,
-                           Machine::kFramesPerSecond, Machine::kAudioRate))
+  if (streams.video && !streams.video->open(o.video_file, VideoContainerOf(o.video_file),
+                                            o.video_size, Machine::kFramesPerSecond, kAudioRate))
     why = streams.video->error();
   if (!streams.video || !why.empty()) return ComplainAboutVideo(o, why);
   return true;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/speaker_model.h"
+#include "platform/audio/speaker_model.h"
+#include "platform/machine/machine.h"
 #include "tools/quavex_record/video_scaler.h"
 
 namespace qx {

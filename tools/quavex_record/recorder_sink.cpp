@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "tools/quavex_record/append_format.h"
 
 namespace qx {

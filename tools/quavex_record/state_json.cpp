@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The state object: what a test or a user wants to know of a run's end.
-#include "platform/machine.h"
+#include "platform/machine/machine.h"
 #include "shell/key_reader.h"
 #include "shell/program_state.h"
 #include "tools/quavex_record/recorder.h"

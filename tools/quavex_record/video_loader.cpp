@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "build_config.h"
-#include "shell/data_directory.h"
+#include "platform/hosts/executable_directory.h"
 #include "tools/quavex_record/video_writer.h"
 
 namespace qx {

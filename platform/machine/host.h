@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: MIT
+// The outside world of the machine: a window or nothing, a sound device or a
+// file, wall time or none. The machine calls its host at every step of time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace qx {
+
+class Machine;
+
+class Host {
+ public:
+  virtual ~Host() = default;
+  // The clock has advanced to machine.now_ticks(): deliver due key events
+  // (machine.key_event), and, for a real-time host, wait for wall time.
+  virtual void on_time(Machine& machine) = 0;
+  // A new picture is shown from this frame on (640 x 350 indices and the 16
+  // palette registers as 6-bit EGA values).
+  virtual void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) = 0;
+  // Rendered audio, 48 kHz mono, in order from the start of the run: to be
+  // queued or kept, never waited on.
+  virtual void audio(const int16_t* samples, size_t count) = 0;
+  // False when nobody listens: the machine then makes no samples at all.
+  virtual bool wants_audio() const { return true; }
+  // The clock stands at machine.now_ticks() inside a stretch with interrupts
+  // off (a speaker loop: no wait, so no on_time, until it ends), just after
+  // its sound so far was handed over. A real-time host keeps the clock's pace
+  // here; keys and pictures wait for on_time, as they waited on the machine.
+  virtual void keep_pace(Machine& /*machine*/) {}
+};
+
+}  // namespace qx
