@@ -2,19 +2,25 @@
 #include "shell/data_directory.h"
 
 #include <limits.h>
+#include <sys/stat.h>
 
 #include "core/file_names.h"
 #include "platform/machine/dos_names.h"
 
 namespace qx {
 
+bool HoldsDataFile(const std::string& dir, const char* name) {
+  char entry[NAME_MAX + 1];
+  if (!MatchDosName(dir.c_str(), name, entry, sizeof entry)) return false;
+  struct stat info;
+  return stat((dir + "/" + entry).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 namespace {
 // Found as the program will open them: whatever the letter case, so a
 // directory copied from a DOS disk (QVX.HLP, GAUDEAMU.SND) counts too.
 bool HoldsProgramData(const std::string& dir) {
-  char entry[NAME_MAX + 1];
-  return MatchDosName(dir.c_str(), kHelpFileName, entry, sizeof entry) ||
-         MatchDosName(dir.c_str(), kDemoBlockFileName, entry, sizeof entry);
+  return HoldsDataFile(dir, kHelpFileName) || HoldsDataFile(dir, kDemoBlockFileName);
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // quavex: the demonstration in a window.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "build_config.h"
 #include "core/program_events.h"
 #include "platform/hosts/executable_directory.h"
+#include "platform/hosts/stop_signals.h"
 #include "platform/machine/machine.h"
 #include "platform/sdl/sdl_host.h"
 #include "shell/data_directory.h"
@@ -56,6 +58,9 @@ int main(int argc, char** argv) {
       speaker && !qx::ParseSpeaker(speaker, config.speaker))
     std::fprintf(stderr, "quavex: QUAVEX_SPEAKER is cone or flat, not \"%s\"; using %s\n", speaker,
                  qx::SpeakerName(config.speaker));
+  // SIGINT, SIGTERM and SIGHUP end the program in order at its next wait,
+  // with 130, 143 and 129 (shell/main_loop.h, EndBySignal).
+  qx::CatchStopSignals({SIGINT, SIGTERM, SIGHUP});
   qx::SdlHost host;
   if (!host.open()) return 1;
   qx::ProgramEvents events;  // nobody listens

@@ -76,7 +76,8 @@ int RunProgram(Quavex& q) {
     for (;;) MainLoopIteration(q);
   } catch (const ProgramEnd& end) {
     return Finish(q, end.exit_code, end.how);
-  } catch (const HostClosed&) {
+  } catch (const HostClosed& closed) {
+    if (closed.signal_number != 0) return EndBySignal(q, closed.signal_number);
     // Closing the window ends the program like a real key.
     return Finish(q, 0, "window_closed");
   } catch (const std::exception& failure) {
@@ -85,6 +86,8 @@ int RunProgram(Quavex& q) {
     return Finish(q, 1, "failure");
   }
 }
+
+int EndBySignal(Quavex& q, int signal_number) { return Finish(q, 128 + signal_number, "signal"); }
 
 void MainLoopIteration(Quavex& q) {
   q.HelpContext = kEditorHelpPage;

@@ -13,6 +13,11 @@ struct Quavex;
 // passes through to the caller (the display is not given back then).
 int RunProgram(Quavex& q);
 
+// The end that a stop signal to the window asks for (SIGTERM, SIGINT,
+// SIGHUP), taken at the program's next wait: graphics left in order, and
+// the exit code a shell gives a process the signal ended, 128 + its number.
+int EndBySignal(Quavex& q, int signal_number);
+
 void MainLoopIteration(Quavex& q);
 void DispatchOrdinaryKey(Quavex& q, uint8_t code);
 void DispatchSpecialKey(Quavex& q, uint8_t scan_code);

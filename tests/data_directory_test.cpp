@@ -63,6 +63,20 @@ TEST(DataDirectory, CurrentDirectoryFirstThenBesideTheExecutableThenTheBuiltInPl
     EXPECT_EQ(FindDataDirectory(t.at("prefix/bin"), t.at("built_for")), ".");
   }
   {
+    Tree t;  // a directory and a dangling link of the data's names are no data
+    fs::create_directory(t.root / "work" / "QVX.HLP");
+    fs::create_symlink(t.root / "nowhere", t.root / "work" / "gaudeamu.snd");
+    t.put("prefix/share/quavex", "qvx.hlp");
+    EXPECT_EQ(FindDataDirectory(t.at("prefix/bin"), t.at("built_for")),
+              t.at("prefix/bin") + "/../share/quavex");
+  }
+  {
+    Tree t;  // a link to a data file is one
+    t.put("built_for", "qvx.hlp");
+    fs::create_symlink(t.root / "built_for" / "qvx.hlp", t.root / "work" / "qvx.hlp");
+    EXPECT_EQ(FindDataDirectory(t.at("prefix/bin"), t.at("built_for")), ".");
+  }
+  {
     Tree t;  // nothing anywhere: the current directory after all
     EXPECT_EQ(FindDataDirectory(t.at("prefix/bin"), t.at("built_for")), ".");
   }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -387,7 +388,7 @@ TEST(SdlHostSound, TheStreamIsTheRecordingAfterTheCushionFromItsFirstSample) {
 
 // The window program itself, as a user starts it (only the dummy video
 // driver asked for by name, so that no display is needed) and as the end of
-// a session stops it (SIGTERM, which ends it as closing the window does),
+// a session stops it (SIGTERM, which ends it in order with exit code 143),
 // with the sound model chosen by QUAVEX_SPEAKER: its sound device gets the
 // recorder's WAV of the same model.
 TEST(WindowProgramSound, TheDeviceGetsTheRecordersWavOfTheSpeakerModelChosen) {
@@ -410,7 +411,7 @@ TEST(WindowProgramSound, TheDeviceGetsTheRecordersWavOfTheSpeakerModelChosen) {
         "/share && env -u QUAVEX_SPEAKER SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk " +
         "SDL_DISKAUDIOFILE=" + (dir / "stream.raw") + " " + c.environment +
         "timeout --preserve-status -s TERM 2.5 " + bin + "/quavex");
-    EXPECT_EQ(window.status, 0) << window.err;
+    EXPECT_EQ(window.status, 128 + SIGTERM) << window.err;
     const test::CommandRun recorder =
         test::RunCommand(bin + "/quavex-record --dir " + bin + "/share --until-ms 1500 " +
                          c.option + "--wav " + (dir / "recording.wav"));

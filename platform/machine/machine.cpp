@@ -60,7 +60,7 @@ void Machine::advance_to(uint64_t target) {
     process_due();
     if (close_ == Close::Requested) {
       close_ = Close::Thrown;
-      throw HostClosed{};
+      throw HostClosed{close_signal_};
     }
     // The limit's time reached, or a stop the host asked for meanwhile.
     if (ticks_ >= stop_tick_) throw RecordingLimit{};
@@ -74,8 +74,10 @@ void Machine::stop_at_limit() {
 
 void Machine::sync() { process_due(); }
 
-void Machine::request_close() {
-  if (close_ == Close::None) close_ = Close::Requested;
+void Machine::request_close(int signal_number) {
+  if (close_ != Close::None) return;
+  close_ = Close::Requested;
+  close_signal_ = signal_number;
 }
 
 void Machine::request_stop() {

@@ -33,9 +33,11 @@ struct MachineConfig {
 // A recorder limit was reached: the run stops cleanly, not a program end.
 struct RecordingLimit {};
 
-// The host closed (its window was closed): thrown once, at the first wait
-// after the host asked for it.
-struct HostClosed {};
+// The host closed (its window was closed, or a stop signal came): thrown
+// once, at the first wait after the host asked for it.
+struct HostClosed {
+  int signal_number = 0;  // the stop signal that asked for it; 0: the window was closed
+};
 
 class Machine {
  public:
@@ -173,9 +175,9 @@ class Machine {
 
   // Called by the host thread of control only: deliver what is due.
   void sync();
-  // The host asks for the end (its window was closed): the next wait throws
-  // HostClosed, once.
-  void request_close();
+  // The host asks for the end (its window was closed, or stop signal
+  // `signal_number` came): the next wait throws HostClosed, once.
+  void request_close(int signal_number = 0);
   // The host asks for a clean stop, as at a recorder's limit: this wait ends
   // now and throws RecordingLimit, or else the next one does.
   void request_stop();
@@ -238,6 +240,7 @@ class Machine {
   uint64_t tone_origin_ = 0;         // tick at which channel 2 was programmed
   enum class Close : uint8_t { None, Requested, Thrown };
   Close close_ = Close::None;
+  int close_signal_ = 0;
 
   // display
   bool graphics_ = false;

@@ -15,7 +15,9 @@
 #include <string>
 
 #include "platform/hosts/pc_keys.h"
+#include "platform/hosts/stop_signals.h"
 #include "platform/machine/machine.h"
+#include "platform/sdl/lost_display.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/window_icon.h"
@@ -262,6 +264,9 @@ bool SdlHost::open() {
   KeepFromStartingAMessageBus();
   // Drawn by the CPU into the window's own surface, never through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SIGINT and SIGTERM are the program's (platform/stop_signals.h): SDL would
+  // make them a closed window, which ends with exit code 0.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
   const bool asked_by_name = asked && *asked;
   if (!asked_by_name) {
@@ -280,6 +285,7 @@ bool SdlHost::open() {
     SDL_Quit();
     return ReportNoDisplay();
   }
+  CatchLostX11Display(DisplayName());
   impl_ = std::make_unique<Impl>();
   // 4:3 like the monitor the 350-line mode filled, so the pixels are taller than wide.
   const SDL_Point size = DefaultWindowSize();
@@ -316,6 +322,8 @@ void SdlHost::close() {
 void SdlHost::on_time(Machine& machine) {
   if (!impl_) return;
   impl_->wait(machine, true);
+  // A stop signal ends the program in order at its next wait.
+  if (const int signal_number = StopSignal()) machine.request_close(signal_number);
 }
 
 // While a speaker loop plays (interrupts off), nothing else waits: the

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Runs quavex in a virtual X display: the window appears under its title and
 # shows the picture, a real key ends the program with exit code 0, and so
-# does closing the window.
+# does closing the window; stop signals end it with their codes, and a lost
+# display with our own line.
 #   tests/system/window_test.sh BUILD_DIR [SCREENSHOT]
 set -u
 build=$(cd "${1:?build directory}" && pwd)
@@ -59,8 +60,9 @@ start() {
   [[ -n "$wid" ]] || fail "$label: no window titled Quavex"
 }
 
-# Waits up to $1 seconds for quavex to end; expects exit code 0.
-expect_exit_0() {
+# Waits up to $1 seconds for quavex ($pid) to end and sets `code`; one that
+# goes on is a failure ($2 names it) and is killed.
+wait_for_end() {
   local tenths=$(($1 * 10)) what=$2
   for ((i = 0; i < tenths; ++i)); do
     kill -0 "$pid" 2>/dev/null || break
@@ -68,12 +70,17 @@ expect_exit_0() {
   done
   if kill -0 "$pid" 2>/dev/null; then
     fail "$what: still running after $1 s"
-    kill "$pid"
+    kill -9 "$pid"
   fi
   wait "$pid"
-  local code=$?
-  [[ $code -eq 0 ]] || fail "$what: exit code $code"
-  echo "$what: exit code $code"
+  code=$?
+}
+
+# Waits up to $1 seconds for quavex to end; expects exit code 0.
+expect_exit_0() {
+  wait_for_end "$1" "$2"
+  [[ $code -eq 0 ]] || fail "$2: exit code $code"
+  echo "$2: exit code $code"
 }
 
 # 1. A real key ends the program once the key reader runs; the window
@@ -130,6 +137,38 @@ if [[ -s "$work/default.err" ]]; then
   [[ $(wc -l <"$work/default.err") -eq 1 ]] && grep -q "^quavex: no audio device" "$work/default.err" ||
     fail "default sound: more than our one notice: $(cat "$work/default.err")"
 fi
+
+# 3c. SIGTERM, SIGINT and SIGHUP end it in order with 143, 130 and 129, as a
+# shell reports a process those signals ended.
+for signal_code in TERM:143 INT:130 HUP:129; do
+  name=${signal_code%%:*} expected=${signal_code##*:}
+  start "SIG$name" "$work/signal.err"
+  sleep 2
+  kill -s "$name" "$pid"
+  wait_for_end 3 "SIG$name"
+  [[ $code -eq $expected ]] || fail "SIG$name: exit code $code, not $expected"
+  [[ ! -s "$work/signal.err" ]] || fail "SIG$name: $(cat "$work/signal.err")"
+  echo "SIG$name: exit code $code"
+done
+
+# 3d. The display lost while it runs (its X server ended): our own line and
+# a nonzero exit code, not Xlib's words.
+lost=$("$scripts/free_display.sh") || fail "no free display number for the lost display"
+Xvfb ":$lost" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for ((i = 0; i < 50; ++i)); do [[ -e /tmp/.X11-unix/X$lost ]] && break; sleep 0.1; done
+(cd "$build/share" || exit 1; DISPLAY=":$lost" exec "$build/quavex" 2>"$work/lost.err") &
+pid=$!
+DISPLAY=":$lost" timeout 15 xdotool search --sync --name '^Quavex$' >/dev/null 2>&1 ||
+  fail "lost display: no window"
+sleep 2
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null
+wait_for_end 5 "lost display"
+[[ $code -ne 0 ]] || fail "lost display: exit code 0"
+[[ $(cat "$work/lost.err") == "quavex: lost the connection to the display :$lost" ]] ||
+  fail "lost display: message: $(cat "$work/lost.err")"
+echo "lost display: exit code $code, $(cat "$work/lost.err")"
 
 # 4. Without a display: a clear message and a nonzero exit code; a display
 # that is named but cannot be opened is said to be that.

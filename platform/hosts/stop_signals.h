@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// The signals that ask a program to stop (SIGINT, SIGTERM, SIGHUP), taken
+// as one request that the program answers at its next wait, ending in order.
+// Signals within a second of the first are that same request: `timeout`
+// signals its command and then its process group, so the command gets two.
+// A signal after that second, or a fourth one in all, asks
+// for the end at once.
+#pragma once
+
+#include <initializer_list>
+
+namespace qx {
+
+// Runs in the signal handler when the end is asked for at once, so it may
+// only do what a handler may (set a flag, write(2), _exit). True: the
+// process ends now, with 128 + the first signal's number. False: the program
+// ends by itself within moments (it finds StopHurried()).
+using AtOnceFn = bool (*)(int signal_number);
+
+// Installs the handler for `signals` (a SIGHUP ignored from the start, as
+// under nohup, stays ignored). Without `at_once` the end at once is
+// immediate.
+void CatchStopSignals(std::initializer_list<int> signals, AtOnceFn at_once = nullptr);
+
+// The first stop signal's number, 0 while none has come.
+int StopSignal();
+
+// A later signal asked for the end at once.
+bool StopHurried();
+
+}  // namespace qx
