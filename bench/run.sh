@@ -44,11 +44,11 @@ headless() {
   shift
   /usr/bin/time -f '%U %S %M' -o "$work/time" bash -c '
     recorder=$1 runs=$2; shift 2
-    for _ in $(seq "$runs"); do "$recorder" "$@" >/dev/null || exit 1; done' \
+    for _ in $(seq "$runs"); do "$recorder" "$@" 2>/dev/null || exit 1; done' \
     _ "$build/quavex-record" "$runs" --dir "$build/share" "$@" || echo "quavex-record failed" >&2
   awk -v n="$runs" '{ printf "%.4f %d\n", ($1 + $2) / n, $3 }' "$work/time"
 }
-"$build/quavex-record" --dir "$build/share" --state "$work/state.json" >/dev/null
+"$build/quavex-record" --dir "$build/share" --state "$work/state.json" 2>/dev/null
 virtual_s=$(jq '.virtual_ms / 1000' "$work/state.json")
 read -r wav_cpu peak_kb < <(headless 10 --wav "$work/round.wav" --state "$work/state.json")
 read -r state_cpu _ < <(headless 20 --state "$work/state.json")
@@ -66,7 +66,7 @@ awk -v v="$virtual_s" -v w="$wav_cpu" -v s="$state_cpu" -v f="$frames_cpu" -v m=
 # ---- 1b. one whole round as a video (1280 x 960), each container ------------
 for ext in mp4 webm; do
   /usr/bin/time -f '%U %S %M %e' -o "$work/time_$ext" \
-    "$build/quavex-record" --dir "$build/share" --video "$work/round.$ext" >/dev/null ||
+    "$build/quavex-record" --dir "$build/share" --video "$work/round.$ext" 2>/dev/null ||
     echo "quavex-record --video failed"
   read -r user sys peak_kb wall <"$work/time_$ext"
   awk -v v="$virtual_s" -v u="$user" -v s="$sys" -v m="$peak_kb" -v w="$wall" -v e="$ext" \

@@ -20,7 +20,7 @@ trap 'rm -rf "$work"' EXIT
 run() {  # rounds -> prints "user sys peak_kb", leaves $work/state$1.json
   /usr/bin/time -f '%U %S %M' -o "$work/time$1" \
     "$build/quavex-record" --dir "$build/share" --rounds "$1" --state "$work/state$1.json" \
-    >"$work/summary$1" || echo "quavex-record exited with $?" >&2
+    2>"$work/summary$1" || echo "quavex-record exited with $?" >&2
   cat "$work/time$1"
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Records a fixed set of runs with quavex-record and prints one SHA-256 line per
-# output (every frame, the WAV, the state, the log, the screenshot). A change
+# output (every frame, the WAV, the state, the log, the screenshot, the
+# summary line on standard error). A change
 # that is not meant to alter behaviour leaves this output identical:
 #   scripts/round_digest.sh build > before.txt; ...; diff before.txt after.txt
 # Usage: scripts/round_digest.sh [BUILD_DIR] [SPEAKER_ARGS...]
@@ -27,7 +28,7 @@ record() {
   # Run from the data directory so the logged paths do not depend on the checkout.
   (cd "$data" && "$recorder" --dir . --wav "$out/audio.wav" --state "$out/state.json" \
     --log "$out/log.jsonl" --frames "$out/frames" --screenshot "$out/shot.png" \
-    --pages "$out/page" "$@" ${speaker_args[@]+"${speaker_args[@]}"} >"$out/summary.txt")
+    --pages "$out/page" "$@" ${speaker_args[@]+"${speaker_args[@]}"} 2>"$out/summary.txt")
   local hash=(sha256sum)
   [[ "${QX_PNG_DIGEST:-}" == pixels ]] && hash=(python3 "$here/png_digest.py")
   (cd "$out" && find . -type f | LC_ALL=C sort | xargs "${hash[@]}" | sed "s|  \./|  $name/|")

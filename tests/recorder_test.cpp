@@ -2,14 +2,11 @@
 // quavex-record: its limits, its outputs and its command line.
 #include "tools/quavex_record/recorder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +14,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "build_config.h"
@@ -489,9 +485,11 @@ CommandRun RunRecordCommand(const std::string& arguments) {
 TEST(RecorderCommand, PrintsOneSummaryLineAndExitsByItsEnd) {
   const CommandRun run = RunRecordCommand("--dir " + std::string(QX_DATA_DIR) + " --keys 5");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("quavex-record: stopped at keys limit after 5 script bytes, ", 0), 0u)
-      << run.out;
-  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1);
+  // On standard error: standard output carries only an output sent there.
+  EXPECT_EQ(run.err.rfind("quavex-record: stopped at keys limit after 5 script bytes, ", 0), 0u)
+      << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1);
+  EXPECT_EQ(run.out, "");
   TempDir dir;
   EXPECT_EQ(RunRecordCommand("--keys 1 --state " + dir.path + "/missing/state.json").status, 1)
       << "an output that cannot be written is no success";
@@ -572,30 +570,16 @@ TEST(RecorderCommand, SigintAndSigtermStopTheRunWithEveryOutputFinished) {
     TempDir dir;
     const std::string recorder = std::string(QX_BINARY_DIR) + "/quavex-record";
     const std::string wav = dir / "a.wav", state = dir / "s.json", log = dir / "l.jsonl",
-                      shot = dir / "s.png", out = dir / "out.txt";
+                      shot = dir / "s.png", out = dir / "err.txt";
     // An hour of virtual time: far longer than the test waits before its
     // signal, and a bound should the signal go unheard.
     const std::vector<std::string> args = {
         recorder,  "--dir", QX_DATA_DIR, "--until-ms", "3600000",      "--wav", wav,
         "--state", state,   "--log",     log,          "--screenshot", shot};
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, recorder.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = test::StartCommand(args, out);
+    ASSERT_GT(pid, 0);
     // Some seconds of sound written: the run is well under way.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    auto written = [&] {
-      std::error_code error;
-      const uintmax_t size = fs::file_size(wav, error);
-      return error ? 0 : size;
-    };
-    while (written() < 500000 && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    test::WaitForFileSize(wav, 500000);
     kill(pid, c.signal_number);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -637,6 +621,38 @@ TEST(RecorderCommand, VersionIsTheProjectVersion) {
   const CommandRun run = RunRecordCommand("--version");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "quavex-record " QX_VERSION "\n");
+}
+
+TEST(RecorderCommand, WithoutDirItFindsItsDataAsTheWindowDoesAndSaysWhere) {
+  TempDir work;  // a current folder without data: the build's share/ beside the recorder
+  const CommandRun found =
+      test::RunCommand("cd " + work.path + " && " + QX_BINARY_DIR + "/quavex-record --log l.jsonl");
+  EXPECT_EQ(found.status, 0);
+  const std::string share = std::string(QX_BINARY_DIR) + "/share";
+  EXPECT_EQ(found.err.rfind(
+                "quavex-record: the data in " + share + " (the current folder has none)\n", 0),
+            0u)
+      << found.err;
+  // The round it records is the demonstration's: a help page shown, the block loaded.
+  std::ifstream log(work / "l.jsonl");
+  bool page_shown = false, block_loaded = false;
+  for (std::string line; std::getline(log, line);) {
+    const json event = json::parse(line);
+    if (event["event"] == "help_page") page_shown = event["lines"].get<int>() > 0;
+    if (event["event"] == "file" && event["name"] == "gaudeamu.snd")
+      block_loaded = event["opened"].get<bool>();
+  }
+  EXPECT_TRUE(page_shown);
+  EXPECT_TRUE(block_loaded);
+
+  // A --dir without a help file is said to be one.
+  const CommandRun bare = RunRecordCommand("--keys 5 --dir " + work.path);
+  EXPECT_EQ(bare.status, 0);
+  EXPECT_EQ(bare.err.rfind("quavex-record: no help file (qvx.hlp) in " + work.path +
+                               ": the built-in palette, and each help page shows its error line\n",
+                           0),
+            0u)
+      << bare.err;
 }
 
 }  // namespace

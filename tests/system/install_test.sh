@@ -20,12 +20,12 @@ grep -q '^Exec=quavex$' "$prefix/share/applications/quavex.desktop"
 # The desktop entry names the icon that was installed.
 grep -q '^Icon=quavex$' "$prefix/share/applications/quavex.desktop"
 cd "$prefix"
-"$prefix/bin/quavex-record" --dir "$prefix/share/quavex" --keys 1 --state state.json >/dev/null
+"$prefix/bin/quavex-record" --dir "$prefix/share/quavex" --keys 1 --state state.json 2>/dev/null
 grep -q '"current_block":1' state.json || grep -q '"current_block": 1' state.json
 # The installed recorder finds its video module below the prefix it was
 # installed to (when the build has one).
 if [[ $(sed -n 's/^QX_HAVE_VIDEO:INTERNAL=//p' "$build/CMakeCache.txt") == 1 ]]; then
-  "$prefix/bin/quavex-record" --dir "$prefix/share/quavex" --keys 1 --video video.mp4 >/dev/null
+  "$prefix/bin/quavex-record" --dir "$prefix/share/quavex" --keys 1 --video video.mp4 2>/dev/null
   [[ -s video.mp4 ]] || { echo "FAIL: the installed recorder made no video"; exit 1; }
 fi
 echo "install test passed"

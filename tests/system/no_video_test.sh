@@ -59,7 +59,7 @@ echo "--video: exit code $code, $(cat "$work/err")"
 
 # The rest records as in any build.
 (cd "$work" && "$build/quavex-record" --dir "$build/share" --keys 20 --wav run.wav \
-  --screenshot run.png --state run.json >/dev/null) || fail "recording without --video failed"
+  --screenshot run.png --state run.json 2>/dev/null) || fail "recording without --video failed"
 grep -q '"script_bytes_taken":20' "$work/run.json" && [[ -s "$work/run.wav" && -s "$work/run.png" ]] ||
   fail "the recording's files"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

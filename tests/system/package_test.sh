@@ -83,10 +83,10 @@ for program in quavex quavex-record; do
   [[ "$out" == "$program $version" ]] || fail "$program --version says '$out'"
 done
 (cd "$work" && "$root/usr/bin/quavex-record" --dir "$root/usr/share/quavex" --keys 1 \
-  --state state.json >/dev/null) || fail "the packaged recorder does not run"
+  --state state.json 2>/dev/null) || fail "the packaged recorder does not run"
 grep -q '"script_bytes_taken":1' "$work/state.json" || fail "the packaged recorder's state"
 (cd "$work" && "$root/usr/bin/quavex-record" --dir "$root/usr/share/quavex" --keys 1 \
-  --video video.mp4 >/dev/null && [[ -s video.mp4 ]]) ||
+  --video video.mp4 2>/dev/null && [[ -s video.mp4 ]]) ||
   fail "the packaged recorder makes no video"
 zcat "$root/usr/share/man/man6/quavex.6.gz" | grep -q "Quavex $version" ||
   fail "quavex.6 does not carry the version"

@@ -291,9 +291,9 @@ def test_progress_line(work):
     args = [RECORD, "--dir", DATA, "--until-ms", "120000", "--video",
             os.path.join(work, "long.mp4")]
     plain = subprocess.run(args, capture_output=True, text=True)
-    check(plain.returncode == 0 and plain.stderr == "" and
-          plain.stdout.startswith("quavex-record: stopped at time limit") and
-          plain.stdout.count("\n") == 1, f"no terminal: {plain.stdout!r}, {plain.stderr!r}")
+    check(plain.returncode == 0 and plain.stdout == "" and
+          plain.stderr.startswith("quavex-record: stopped at time limit") and
+          plain.stderr.count("\n") == 1, f"no terminal: {plain.stdout!r}, {plain.stderr!r}")
 
     master, slave = pty.openpty()
     p = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=slave)
@@ -308,14 +308,19 @@ def test_progress_line(work):
             break
         shown += chunk
     os.close(master)
-    summary = p.stdout.read().decode()
+    out = p.stdout.read().decode()
     p.wait()
-    pieces = shown.split(b"\r")  # each update starts at the line's start
-    check(p.returncode == 0 and summary.count("\n") == 1, f"terminal: summary {summary!r}")
+    # The line is taken away ("\r\033[K"), then the summary follows on the
+    # terminal (which ends its line with "\r\n").
+    progress, _, summary = shown.rpartition(b"\r\033[K")
+    pieces = progress.split(b"\r")  # each update starts at the line's start
+    check(p.returncode == 0 and out == "", f"terminal: standard output {out!r}")
     check(pieces[0] == b"" and len(pieces) >= 3 and
-          all(u.startswith(b"quavex-record: ") and u.endswith(b"\033[K") for u in pieces[1:-1]),
+          all(u.startswith(b"quavex-record: ") and u.endswith(b"\033[K") for u in pieces[1:]),
           f"terminal: progress {shown[:200]!r}")
-    check(pieces[-1] == b"\033[K", f"terminal: the line stays: {shown[-80:]!r}")
+    check(summary.startswith(b"quavex-record: stopped at time limit") and
+          summary.endswith(b"virtual\r\n") and summary.count(b"\n") == 1,
+          f"terminal: the line stays or the summary is not alone: {shown[-80:]!r}")
     check(b" of 120.0 s virtual, 0 rounds\033" in shown and
           b" of 120.0 s virtual, 1 round\033" in shown, f"terminal: limits in {shown[-200:]!r}")
 

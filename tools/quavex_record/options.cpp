@@ -12,11 +12,18 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "build_config.h"
+#include "core/file_names.h"
+#include "platform/hosts/executable_directory.h"
 #include "platform/hosts/headless_host.h"
 #include "platform/machine/graphics_types.h"
+#include "shell/data_directory.h"
+#include "tools/quavex_record/frames_folder.h"
+#include "tools/quavex_record/output_plan.h"
 #include "tools/quavex_record/recorder.h"
 #include "tools/quavex_record/video_writer.h"
 
@@ -120,7 +127,8 @@ struct OptionTexts {
 
 // What the run does: where, how long, with which keys, on which machine.
 void DeclareRunOptions(CLI::App& app, RecordOptions& out, OptionTexts& texts) {
-  app.add_option("--dir", out.dir, "where qvx.hlp and block files are found (default: .)")
+  app.add_option("--dir", out.dir,
+                 "where qvx.hlp and block files are found (default: as quavex finds them)")
       ->type_name("DIR");
   app.add_option("--rounds", texts.rounds,
                  "stop as round N+1 is about to begin (default 1 if no other limit)")
@@ -260,17 +268,63 @@ std::string CheckOutputs(const CLI::App& app, const OptionTexts& texts, RecordOp
   return "";
 }
 
-// Checked last, before any output is opened, so a bad directory writes nothing.
+// Without --dir the data is looked for as the window looks for it.
+std::string FindData(const CLI::App& app, const OptionTexts&, RecordOptions& out) {
+  if (!app.count("--dir"))
+    out.dir = FindDataDirectory(ExecutableDirectory(), QX_INSTALLED_DATA_DIR);
+  return "";
+}
+
+// Checked before any output is opened, so a bad directory writes nothing.
 std::string CheckDirectory(const CLI::App&, const OptionTexts&, RecordOptions& out) {
   if (std::string why; !ReadableDirectory(out.dir, why))
     return "--dir '" + out.dir + "' is not a readable directory (" + why + ")";
   return "";
 }
 
+// Every file the run writes, as the collision check takes them.
+std::vector<PlannedOutput> PlannedOutputs(const RecordOptions& o) {
+  using Kind = PlannedOutput::Kind;
+  std::vector<PlannedOutput> planned;
+  for (const auto& [name, path, kind] : {std::tuple{"--state", &o.state_file, Kind::File},
+                                         {"--screenshot", &o.screenshot_file, Kind::File},
+                                         {"--wav", &o.wav_file, Kind::File},
+                                         {"--frames", &o.frames_dir, Kind::Folder},
+                                         {"--log", &o.log_file, Kind::File},
+                                         {"--video", &o.video_file, Kind::File}})
+    if (!path->empty()) planned.push_back({name, *path, kind});
+  if (!o.pages_prefix.empty())
+    for (const char* page : {"0.png", "1.png"})
+      planned.push_back({"--pages", o.pages_prefix + page, Kind::File});
+  return planned;
+}
+
+// Outputs on one file, or on a file the program reads; a --frames folder
+// that is not the frames' to take.
+std::string RefuseCollisions(const CLI::App&, const OptionTexts&, RecordOptions& out) {
+  if (std::string why = OutputCollision(PlannedOutputs(out), out.dir); !why.empty()) return why;
+  if (!out.frames_dir.empty()) return FramesFolderRefusal(out.frames_dir);
+  return "";
+}
+
 // In this order: the first complaint is the one reported.
 constexpr OptionStep kSteps[] = {
-    RejectExtras, TakeLimits, TakeMachine, TakeKeys, CheckOutputs, CheckDirectory,
+    RejectExtras, TakeLimits, TakeMachine,    TakeKeys,
+    CheckOutputs, FindData,   CheckDirectory, RefuseCollisions,
 };
+
+// Which data the run reads, when that is not plain: found elsewhere than in
+// the current folder, or without a help file.
+void TellData(const CLI::App& app, const RecordOptions& o) {
+  if (!app.count("--dir") && o.dir != ".")
+    std::fprintf(stderr, "quavex-record: the data in %s (the current folder has none)\n",
+                 o.dir.c_str());
+  if (!HoldsDataFile(o.dir, kHelpFileName))
+    std::fprintf(stderr,
+                 "quavex-record: no help file (%s) in %s: the built-in palette, and each help "
+                 "page shows its error line\n",
+                 kHelpFileName, o.dir == "." ? "the current folder" : o.dir.c_str());
+}
 
 }  // namespace
 
@@ -282,8 +336,8 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
   app.allow_extras();
   app.footer(
       "Exit status: 0 when a limit or the program's own end stopped it, 1 when an output\n"
-      "cannot be written, 2 for a bad option or --dir, 130 or 143 after SIGINT or SIGTERM\n"
-      "(the outputs are finished as at a limit).\n");
+      "cannot be written, 2 for a bad option or --dir or outputs that collide, 130, 143 or\n"
+      "129 after SIGINT, SIGTERM or SIGHUP (the outputs are finished as at a limit).\n");
   app.get_formatter()->column_width(26);
   app.set_help_flag("-h,--help", "print this help and exit");
   OptionTexts texts;
@@ -298,6 +352,7 @@ int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
   for (const OptionStep step : kSteps)
     if (const std::string complaint = step(app, texts, out); !complaint.empty())
       return Complain(complaint);
+  TellData(app, out);
   return -1;
 }
 

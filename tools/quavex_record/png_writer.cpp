@@ -3,21 +3,49 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "platform/machine/graphics_types.h"
 
 namespace qx {
+namespace {
+
+// libpng's own handlers print every failure (a full disk gives a line a
+// row); the caller says once what failed, with the errno kept here (outside
+// the frame that setjmp returns to twice).
+thread_local int t_failure_errno = 0;
+
+void OnPngError(png_structp png, png_const_charp) {
+  if (t_failure_errno == 0) t_failure_errno = errno ? errno : EIO;
+  png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+}  // namespace
 
 bool WriteIndexedPng(const char* path, const uint8_t* indices, int height, const uint8_t* palette16,
                      const char* comment, PngEffort effort) {
   FILE* file = std::fopen(path, "wb");
   if (!file) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  bool written = WriteIndexedPng(file, indices, height, palette16, comment, effort);
+  const int error = errno;
+  if (std::fclose(file) != 0 && written) return false;
+  errno = error;
+  return written;
+}
+
+bool WriteIndexedPng(FILE* file, const uint8_t* indices, int height, const uint8_t* palette16,
+                     const char* comment, PngEffort effort) {
+  t_failure_errno = 0;
+  errno = 0;
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
+    errno = t_failure_errno ? t_failure_errno : ENOMEM;
     return false;
   }
   png_init_io(png, file);
@@ -49,7 +77,7 @@ bool WriteIndexedPng(const char* path, const uint8_t* indices, int height, const
     png_write_row(png, const_cast<png_bytep>(indices + size_t(y) * kScreenWidth));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0;
+  return std::fflush(file) == 0;
 }
 
 }  // namespace qx

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/quavex_record/recorder_sink.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 
@@ -82,9 +83,11 @@ void RecorderSink::append_string(const char* key, const char* text) {
 
 void RecorderSink::emit() {
   append("}");
-  if (log_) {
-    std::fputs(line_, log_);
-    std::fputc('\n', log_);
+  if (log_ && *log_error_ == 0) {
+    line_[length_] = '\n';
+    errno = 0;
+    if (std::fwrite(line_, 1, length_ + 1, log_) != length_ + 1) *log_error_ = errno ? errno : EIO;
+    line_[length_] = '\0';
   }
   if (lines_) lines_->emplace_back(line_, length_);
 }

@@ -23,7 +23,9 @@ class RecorderSink : public ProgramEvents {
   RecorderSink(int64_t rounds, int64_t keys) : rounds_(rounds), keys_(keys) {}
 
   void attach(const Machine* machine) { machine_ = machine; }
-  void log_to(FILE* file) { log_ = file; }
+  // The log's lines go to `file`; the errno of its first failed write goes
+  // to *error (a closed pipe, a full disk), and the lines after it nowhere.
+  void log_to(FILE* file, int* error) { log_ = file, log_error_ = error; }
   void keep_lines(std::vector<std::string>* lines) { lines_ = lines; }
   Stop stopped_by() const { return stop_; }
 
@@ -50,6 +52,7 @@ class RecorderSink : public ProgramEvents {
   Stop stop_ = Stop::None;
   const Machine* machine_ = nullptr;
   FILE* log_ = nullptr;
+  int* log_error_ = nullptr;
   std::vector<std::string>* lines_ = nullptr;
   // Room for the longest line: a file event with a 255-character name and a
   // host path of PATH_MAX bytes, every byte escaped as \u00XX.

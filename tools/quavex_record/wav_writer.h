@@ -20,12 +20,18 @@ class WavWriter {
   void write(const int16_t* samples, size_t count);
   bool close();  // true when every byte reached the file
   bool is_open() const { return file_ != nullptr; }
+  // A write failed (the samples after it are dropped); error() is its errno.
+  bool failed() const { return failed_; }
+  int error() const { return error_; }
 
  private:
+  void fail();
+
   FILE* file_ = nullptr;
   int sample_rate_ = 0;
   uint64_t samples_ = 0;
   bool failed_ = false;
+  int error_ = 0;
 };
 
 }  // namespace qx

@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+#include "tools/quavex_record/recorder_outputs.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/machine/graphics_types.h"
+#include "platform/machine/machine.h"
+#include "tools/quavex_record/png_writer.h"
+
+namespace qx {
+namespace {
+
+bool Complain(const char* what, const std::string& path, const std::string& why) {
+  std::fprintf(stderr, "quavex-record: cannot write %s %s: %s\n", what, path.c_str(), why.c_str());
+  return false;
+}
+
+bool Complain(const char* what, const std::string& path, int error) {
+  return Complain(what, path, std::strerror(error ? error : EIO));
+}
+
+std::string PagePath(const RecordOptions& o, int page) {
+  return o.pages_prefix + std::to_string(page) + ".png";
+}
+
+bool PrepareWholeFile(WholeFile& file, const char* what, const std::string& path) {
+  if (path.empty()) return true;
+  std::string why;
+  return file.prepare(path, why) || Complain(what, path, why);
+}
+
+}  // namespace
+
+RecorderOutputs::~RecorderOutputs() {
+  if (log_) std::fclose(log_);
+}
+
+bool RecorderOutputs::prepare() {
+  // First what harms nothing (temporary files beside the names), then the
+  // frames folder and the streams, which replace what was there.
+  if (!PrepareWholeFile(state_, "the state", o_.state_file) ||
+      !PrepareWholeFile(screenshot_, "the screenshot", o_.screenshot_file))
+    return false;
+  if (!o_.pages_prefix.empty())
+    for (int page = 0; page < 2; ++page)
+      if (!PrepareWholeFile(pages_[page], "the page", PagePath(o_, page))) return false;
+  if (!o_.frames_dir.empty()) {
+    std::string why;
+    if (!frames_.prepare(o_.frames_dir, why)) {
+      std::fprintf(stderr, "quavex-record: %s\n", why.c_str());
+      return false;
+    }
+    frames_on_ = true;
+  }
+  if (!o_.log_file.empty()) {
+    log_ = std::fopen(o_.log_file.c_str(), "w");
+    if (!log_) return Complain("the log", o_.log_file, errno);
+    std::setvbuf(log_, nullptr, _IOFBF, 1 << 16);
+  }
+  if (!o_.wav_file.empty() && !wav_.open(o_.wav_file.c_str(), kAudioRate))
+    return Complain("the audio", o_.wav_file, errno);
+  if (!o_.video_file.empty()) {
+    std::string why;
+    video_ = LoadVideoWriter(why);
+    if (video_ && !video_->open(o_.video_file, VideoContainerOf(o_.video_file), o_.video_size,
+                                Machine::kFramesPerSecond, kAudioRate))
+      why = video_->error();
+    if (!video_ || !why.empty()) {
+      video_.reset();
+      return Complain("the video", o_.video_file, why);
+    }
+  }
+  return true;
+}
+
+void RecorderOutputs::OnFrame(void* self, const uint8_t* indices, const uint8_t* palette16,
+                              uint64_t frame) {
+  static_cast<RecorderOutputs*>(self)->add_frame(indices, palette16, frame);
+}
+
+// Each picture carries the 70 Hz display frame from which it is shown, so a
+// sequence of changed pictures can be turned back into steady time.
+void RecorderOutputs::add_frame(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) {
+  if (video_) video_->add_frame(indices, palette16, frame);
+  if (!frames_on_ || frame_error_ != 0) return;
+  const char* path = frames_.path_of(frames_written_++);
+  char comment[64];
+  std::snprintf(comment, sizeof comment, "display frame %llu at %.3f ms",
+                static_cast<unsigned long long>(frame),
+                double(frame) * 1000.0 / Machine::kFramesPerSecond);
+  if (!WriteIndexedPng(path, indices, kScreenHeight, palette16, comment, PngEffort::fast)) {
+    frame_error_ = errno ? errno : EIO;
+    failed_frame_ = path;  // the first failure ends the run: told once
+    unlink(path);          // no cut-off frame among the whole ones
+  }
+}
+
+void RecorderOutputs::OnAudio(void* self, const int16_t* samples, size_t count) {
+  auto& outputs = *static_cast<RecorderOutputs*>(self);
+  outputs.wav_.write(samples, count);
+  if (outputs.video_) outputs.video_->add_audio(samples, count);
+}
+
+bool RecorderOutputs::finish_streams() {
+  bool ok = true;
+  if (wav_.is_open() && !wav_.close()) ok = Complain("the audio", o_.wav_file, wav_.error());
+  if (frame_error_ != 0) ok = Complain("the frame", failed_frame_, frame_error_);
+  if (log_) {
+    errno = 0;
+    const bool closed = std::fclose(log_) == 0;
+    log_ = nullptr;
+    if (log_error_ != 0 || !closed)
+      ok = Complain("the log", o_.log_file, log_error_ ? log_error_ : errno);
+  }
+  return ok;
+}
+
+bool RecorderOutputs::write_end_files(const nlohmann::json& state, Machine& m) {
+  bool ok = true;
+  std::string why;
+  if (state_.prepared()) {
+    const std::string text = state.dump() + "\n";
+    const bool written = std::fwrite(text.data(), 1, text.size(), state_.file()) == text.size();
+    const int error = errno;
+    if (!written)
+      ok = Complain("the state", o_.state_file, error);
+    else if (!state_.commit(why))
+      ok = Complain("the state", o_.state_file, why);
+  }
+  uint8_t palette[16];
+  for (int i = 0; i < 16; ++i) palette[i] = m.palette_register(i);
+  if (screenshot_.prepared()) {
+    std::vector<uint8_t> frame(size_t(kScreenWidth) * kScreenHeight);
+    m.compose_frame(frame.data());
+    if (!WriteIndexedPng(screenshot_.file(), frame.data(), kScreenHeight, palette))
+      ok = Complain("the screenshot", o_.screenshot_file, errno);
+    else if (!screenshot_.commit(why))
+      ok = Complain("the screenshot", o_.screenshot_file, why);
+  }
+  for (int page = 0; page < 2; ++page) {
+    if (!pages_[page].prepared()) continue;
+    if (!WriteIndexedPng(pages_[page].file(), m.page_data(page), kScreenHeight, palette))
+      ok = Complain("the page", PagePath(o_, page), errno);
+    else if (!pages_[page].commit(why))
+      ok = Complain("the page", PagePath(o_, page), why);
+  }
+  return ok;
+}
+
+bool RecorderOutputs::finish_video(double end_seconds) {
+  if (!video_) return true;
+  const bool closed = video_->close(end_seconds);
+  return closed || Complain("the video", o_.video_file, video_->error());
+}
+
+}  // namespace qx
