@@ -137,13 +137,13 @@ TEST(RecorderOutputs, FramesGoIntoANewFolderOrOneThatHoldsOnlyAnEarlierRunsFrame
   const std::string run =
       "--dir " + std::string(QX_DATA_DIR) + " --until-ms 1500 --frames " + frames;
   ASSERT_EQ(RunRecordCommand(run).status, 0);
-  const size_t first = std::distance(fs::directory_iterator(frames), fs::directory_iterator());
-  ASSERT_GT(first, 2u);
+  const auto first = std::distance(fs::directory_iterator(frames), fs::directory_iterator());
+  ASSERT_GT(first, 2);
   // An earlier, longer run's frames: none of them stays beside the new ones.
   dir.write_text("frames/0001234.png", "an old frame");
   ASSERT_EQ(RunRecordCommand(run).status, 0);
   EXPECT_FALSE(fs::exists(frames + "/0001234.png"));
-  EXPECT_EQ(size_t(std::distance(fs::directory_iterator(frames), fs::directory_iterator())), first);
+  EXPECT_EQ(std::distance(fs::directory_iterator(frames), fs::directory_iterator()), first);
 
   // Anything else in the folder: refused, the folder as it was.
   for (const char* stranger : {"notes.txt", "000001.PNG", "00001.png"}) {
