@@ -140,9 +140,9 @@ struct PacedLoop {
 };
 
 // The demonstration on the paced loop, as the window runs it.
-class PacedHost : public Host {
+class LoopHost : public Host {
  public:
-  explicit PacedHost(PacedLoop& loop) : loop_(loop) {}
+  explicit LoopHost(PacedLoop& loop) : loop_(loop) {}
   void on_time(Machine& machine) override { wait(machine); }
   void present(const uint8_t*, const uint8_t*, uint64_t) override {}
   void audio(const int16_t* samples, size_t count) override { loop_.give(samples, count); }
@@ -167,7 +167,7 @@ TEST(SoakAudioPacer, DemoStaysLockedToDevicesThatRunFastOrSlow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PacedLoop loop(c.rate_error, c.block);
-    PacedHost host(loop);
+    LoopHost host(loop);
     test::ProgramRig rig(test::RigStart::Fresh, {.stop_at_ms = 10 * 60 * 1000, .host = &host});
     EXPECT_THROW(RunProgram(rig.q()), RecordingLimit);
     loop.device.run_until(loop.wall_ms);

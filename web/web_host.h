@@ -2,32 +2,27 @@
 // The machine in a web page: the picture on a canvas, the speaker through an
 // AudioWorklet, the keys from the page. The program's waits give the browser
 // its turn: the page stays live while the program runs on its one thread.
+// What the page shares with the window (the pace, the picture kept and
+// compared, the keys) is PacedHost's; this is the browser's side of it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/hosts/audio_pacer.h"
+#include "platform/hosts/paced_host.h"
 #include "platform/machine/graphics_types.h"
-#include "platform/machine/host.h"
 
 namespace qx {
 
-class WebHost : public Host {
+class WebHost : public PacedHost {
  public:
   // `audio`: the page has a running AudioWorklet to feed. Without one the
-  // program runs silently with the same timing.
+  // program runs silently with the same timing. The clock starts now.
   explicit WebHost(bool audio);
 
-  void on_time(Machine& machine) override;
-  void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override;
-  void audio(const int16_t* samples, size_t count) override;
-  void keep_pace(Machine& machine) override;
-  // A device that stopped taking sound is left: the program goes on silently.
-  bool wants_audio() const override { return audio_ && pacer_.has_device(); }
-
-  // Puts this picture on the canvas at once (the picture where the clock stopped).
-  void show(const uint8_t* indices, const uint8_t* palette16);
+  // Puts this picture on the canvas at once (the picture where the clock
+  // stopped, at virtual_ms).
+  void show(const uint8_t* indices, const uint8_t* palette16, double virtual_ms);
   // Sends the sound still waiting (at the end of a run).
   void finish() { send_sound(); }
 
@@ -39,26 +34,16 @@ class WebHost : public Host {
   static constexpr size_t kSendSamples = 480;
   static constexpr size_t kOutgoing = 4800;
 
-  void begin();
+  double wall_ms() override;
+  void sleep_ms(uint32_t ms) override;
+  void between_slices(Machine& machine, bool take_input, double wall_ms) override;
+  void report_sound(double wall_ms) override;
+  void queue_sound(const int16_t* samples, size_t count) override;
+  void draw(const ShownPicture::Update& update, double virtual_ms) override;
   void send_sound(size_t at_least = 0);
-  void wait_until_due(const Machine& machine);
-  void report_consumption();
-  void take_input(Machine& machine);
-  void draw();
 
   bool audio_;
-  bool started_ = false;
-  const Machine* machine_ = nullptr;
-  AudioPacer pacer_;
-  double last_yield_ms_ = 0;
   uint64_t rendered_ = 0;  // samples made by the renderer since the start
-
-  bool picture_new_ = false;
-  bool shown_any_ = false;
-  uint8_t indices_[kPixels] = {};  // the last picture given
-  uint8_t palette_[16] = {};
-  uint8_t shown_[kPixels] = {};  // the picture on the canvas
-  uint8_t shown_palette_[16] = {};
   alignas(4) uint8_t rgba_[kPixels * 4] = {};
   int16_t outgoing_[kOutgoing] = {};
   size_t outgoing_count_ = 0;

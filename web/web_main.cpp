@@ -43,7 +43,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int qx_web_run(int cues_off, int audio, double s
     machine->compose_frame(frame.get());
     uint8_t palette[16];
     for (int i = 0; i < 16; ++i) palette[i] = machine->palette_register(i);
-    host->show(frame.get(), palette);
+    host->show(frame.get(), palette, machine->now_ms());
     return kClockStopped;
   }
 }

@@ -28,7 +28,7 @@ void QuietenAlsa() {
 
 }  // namespace
 
-void SdlAudio::open(double wall_ms) {
+bool SdlAudio::open() {
   QuietenAlsa();
   SDL_AudioSpec want{};
   want.freq = AudioPacer::kRate;
@@ -37,12 +37,12 @@ void SdlAudio::open(double wall_ms) {
   want.samples = 512;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-  if (!device_) {
+  if (!device_)
     std::fprintf(stderr, "quavex: no audio device (%s); running silently\n", SDL_GetError());
-    pacer_.start(wall_ms, false);
-    return;
-  }
-  pacer_.start(wall_ms, true);
+  return device_ != 0;
+}
+
+void SdlAudio::lay_cushion() {
   // The lag is laid down before the first sound, so the sound starts whole.
   static const int16_t kSilence[1024] = {};
   const size_t cushion = pacer_.cushion_samples();
@@ -83,7 +83,6 @@ void SdlAudio::report(double wall_ms) {
 void SdlAudio::give(const int16_t* samples, size_t count, double wall_ms) {
   if (!device_) return;
   SDL_QueueAudio(device_, samples, uint32_t(count * sizeof samples[0]));
-  pacer_.queued(count);
   report(wall_ms);
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The default sound device through SDL's queue, with the virtual clock held
-// to it by an AudioPacer.
+// The default sound device through SDL's queue, reporting to the AudioPacer
+// that holds the virtual clock to it.
 #pragma once
 
 #include <SDL.h>
@@ -14,23 +14,24 @@ namespace qx {
 
 class SdlAudio {
  public:
-  // Opens the default device and lays the cushion down before anything
-  // else; without a device says so once and the pacer follows the wall clock.
-  // The audio library's own complaints are kept off the terminal.
-  void open(double wall_ms);
+  explicit SdlAudio(AudioPacer& pacer) : pacer_(pacer) {}
+  // Opens the default device; false, having said so once, when there is
+  // none. The audio library's own complaints are kept off the terminal.
+  bool open();
+  // Lays the pacer's cushion of silence down before anything else and holds
+  // the device back until the program first waits with something to watch.
+  void lay_cushion();
   void close();
-  bool active() const { return device_ != 0; }
 
   // Tells the pacer how far the device has got.
   void report(double wall_ms);
-  // Rendered samples on their way to the device.
+  // Rendered samples on their way to the device (the pacer has counted them).
   void give(const int16_t* samples, size_t count, double wall_ms);
-  AudioPacer& pacer() { return pacer_; }
 
  private:
+  AudioPacer& pacer_;
   SDL_AudioDeviceID device_ = 0;
   bool playing_ = false;  // the device has been started
-  AudioPacer pacer_;
 };
 
 }  // namespace qx

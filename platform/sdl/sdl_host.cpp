@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -27,9 +28,11 @@ namespace qx {
 
 namespace {
 
-constexpr int kWidth = kScreenWidth;
 constexpr int kHeight = kScreenHeight;
-constexpr uint32_t kMaxSleepSliceMs = 10;
+constexpr double kMaxSleepSliceMs = 10;
+// The window's world moves on while the program runs (SDL takes the display's
+// events in its own time), so a program behind the clock need not sleep.
+constexpr double kNeverYield = std::numeric_limits<double>::infinity();
 // The program steps time hundreds of times a second; asking the display for
 // events at each step would cost more than everything else the window does.
 constexpr double kPumpIntervalMs = 4.0;
@@ -93,38 +96,30 @@ void SetIcon(SDL_Window* window) {
 }  // namespace
 
 struct SdlHost::Impl {
+  explicit Impl(AudioPacer& pacer) : audio(pacer) {}
+
   SDL_Window* window = nullptr;
   SdlAudio audio;
-  bool picture_new = false;  // present() gave a picture not yet on screen
   // Alt was held when the window opened and its release is still awaited.
   bool alt_from_start = false;
   bool alt_delivered = false;
   double last_alt_check_ms = -1e9;
-  bool redraw = true;  // the whole window needs drawing
-  double last_render_ms = -1e9;
   double last_pump_ms = -1e9;  // the display is asked for events at most this often
-  double refresh_ms = 1000.0 / 60;
-  uint8_t indices[kWidth * kHeight] = {};  // the last picture given
-  uint8_t palette[16] = {};
-  uint8_t shown[kWidth * kHeight] = {};  // the picture in the window
-  uint8_t shown_palette[16] = {};
   WindowScaler scaler;
   SDL_Rect rects[kHeight] = {};
 
-  void render(double now_ms) {
+  // False when the window cannot be drawn on now.
+  bool draw(const ShownPicture& picture, const ShownPicture::Update& update) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (!surface || surface->format->BytesPerPixel != 4) return;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    if (!surface || surface->format->BytesPerPixel != 4) return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     uint32_t colours[16];
     for (int i = 0; i < 16; ++i) {
       uint8_t rgb[3];
-      EgaToRgb(palette[i], rgb);
+      EgaToRgb(picture.palette()[i], rgb);
       colours[i] = SDL_MapRGB(surface->format, rgb[0], rgb[1], rgb[2]);
     }
-    const bool palette_shows = palette_change_shows();
-    const bool all = redraw || palette_shows;
-    bool changed = palette_shows;  // the window shows something new
-    if (redraw) {
+    if (update.whole) {
       scaler.fit(surface->w, surface->h);
       SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     }
@@ -136,17 +131,13 @@ struct SdlHost::Impl {
     int run_first = -1, run_end = -1;
     auto flush = [&] {
       if (run_first < 0) return;
-      scaler.draw_rows(indices, colours, pixels, pitch, run_first, run_end);
+      scaler.draw_rows(picture.indices(), colours, pixels, pitch, run_first, run_end);
       rects[count++] =
           SDL_Rect{scaler.x0(), scaler.y0() + run_first, scaler.width(), run_end - run_first};
       run_first = -1;
     };
-    for (int row = 0; row < kHeight; ++row) {
-      const bool row_changed =
-          std::memcmp(indices + row * kWidth, shown + row * kWidth, kWidth) != 0;
-      changed = changed || row_changed;
-      if (row_changed) std::memcpy(shown + row * kWidth, indices + row * kWidth, kWidth);
-      if (!all && !row_changed) continue;
+    for (int row = update.first; row < update.end; ++row) {
+      if (!update.rows[row]) continue;
       const int first = scaler.first_row_of(row), end = scaler.end_row_of(row);
       if (first >= end) continue;
       if (run_first >= 0 && first <= run_end) {
@@ -158,45 +149,27 @@ struct SdlHost::Impl {
     }
     flush();
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (redraw)
+    if (update.whole)
       SDL_UpdateWindowSurface(window);
     else if (count > 0)
       SDL_UpdateWindowSurfaceRects(window, rects, count);
-    std::memcpy(shown_palette, palette, sizeof palette);
-    // Only a picture that looks new holds the next one back to the display's
-    // refresh: the graphics mode's black page, given just as the window is
-    // first drawn black, lets the first real picture through at once.
-    if (changed) last_render_ms = now_ms;
-    picture_new = redraw = false;
+    return true;
   }
-  // Whether a palette register that the picture uses has changed (the
-  // others change nothing that is seen).
-  bool palette_change_shows() const {
-    if (std::memcmp(palette, shown_palette, sizeof palette) == 0) return false;
-    uint16_t registers = 0;
-    for (int i = 0; i < 16; ++i)
-      if (palette[i] != shown_palette[i]) registers = uint16_t(registers | 1u << i);
-    for (const uint8_t index : indices)
-      if (registers >> (index & 15) & 1) return true;
-    return false;
-  }
-  void handle(const SDL_Event& event, Machine& m) {
+  void handle(const SDL_Event& event, Machine& m, ShownPicture& picture) {
     switch (event.type) {
       case SDL_QUIT:
         m.request_close();  // the machine ends the run at its next wait
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
-        // A held key repeats as further make codes, as the keyboard's typematic does.
         // SDL's scancodes are the keys' USB usages.
-        if (const uint8_t code = PcScanCodeForUsb(uint16_t(event.key.keysym.scancode)))
-          m.key_event(event.type == SDL_KEYUP ? uint8_t(code | scan::kReleaseBit) : code);
+        key(m, PcScanCodeForUsb(uint16_t(event.key.keysym.scancode)), event.type == SDL_KEYUP);
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) m.release_all_keys();
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focus_lost(m);
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
             event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          redraw = true;
+          picture.redraw_all();
         break;
       default:
         break;
@@ -208,55 +181,21 @@ struct SdlHost::Impl {
     if (!alt_from_start) return;
     if (!alt_delivered) {
       alt_delivered = true;
-      m.key_event(scan::kAlt);
+      key(m, scan::kAlt, false);
       return;
     }
     if (wall - last_alt_check_ms < kAltCheckMs) return;
     last_alt_check_ms = wall;
     if (AltHeld(window)) return;
     alt_from_start = false;
-    m.key_event(uint8_t(scan::kAlt | scan::kReleaseBit));
-  }
-  // Sleeps until the pacer lets the virtual clock stand where the machine
-  // is. Between slices the window answers its window manager; it takes key
-  // and window events and shows new pictures only when `take_events` (not
-  // while a speaker loop runs with interrupts off: its keys wait, as on the
-  // real machine, and there is no new picture).
-  void wait(Machine& m, bool take_events) {
-    AudioPacer& pacer = audio.pacer();
-    pacer.hurry(!m.in_graphics());  // nothing to watch yet
-    SDL_Event event;
-    for (;;) {
-      double wall = WallMs();
-      if (wall - last_pump_ms >= kPumpIntervalMs) {
-        last_pump_ms = wall;
-        SDL_PumpEvents();
-      }
-      if (take_events) {
-        follow_alt_from_start(m, wall);
-        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
-          handle(event, m);
-        wall = WallMs();
-        if ((picture_new || redraw) && wall - last_render_ms >= refresh_ms * 0.9) render(wall);
-      }
-      wall = WallMs();
-      audio.report(wall);
-      const double remaining = pacer.wall_ms_for(m.now_ms(), wall) - wall;
-      if (remaining < 1.0) break;
-      uint32_t slice = uint32_t(remaining);
-      if (take_events && (picture_new || redraw)) {
-        const double until_render = last_render_ms + refresh_ms - wall;
-        if (until_render >= 1.0 && until_render < slice) slice = uint32_t(until_render);
-      }
-      if (slice > kMaxSleepSliceMs) slice = kMaxSleepSliceMs;
-      // A plain sleep: waiting on the event queue would poll the display
-      // every millisecond. Events are taken at the top of the next slice.
-      SDL_Delay(slice);
-    }
+    key(m, scan::kAlt, true);
   }
 };
 
-SdlHost::SdlHost() = default;
+// The window answers its window manager between the slices of every wait; it
+// takes key and window events only when asked (not while a speaker loop runs
+// with interrupts off: its keys wait, as on the real machine).
+SdlHost::SdlHost() : PacedHost({kMaxSleepSliceMs, kNeverYield}) {}
 SdlHost::~SdlHost() { close(); }
 
 bool SdlHost::open() {
@@ -286,7 +225,7 @@ bool SdlHost::open() {
     return ReportNoDisplay();
   }
   CatchLostX11Display(DisplayName());
-  impl_ = std::make_unique<Impl>();
+  impl_ = std::make_unique<Impl>(pacer());
   // 4:3 like the monitor the 350-line mode filled, so the pixels are taller than wide.
   const SDL_Point size = DefaultWindowSize();
   impl_->window = SDL_CreateWindow("Quavex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x,
@@ -301,48 +240,60 @@ bool SdlHost::open() {
   SetIcon(impl_->window);
   impl_->alt_from_start = AltHeld(impl_->window);
   SDL_DisplayMode mode;
+  set_refresh_ms(1000.0 / 60);
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0)
-    impl_->refresh_ms = 1000.0 / mode.refresh_rate;
+    set_refresh_ms(1000.0 / mode.refresh_rate);
   // Black until the program shows something (which may be at once, and is
   // then drawn in full).
   SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   SDL_UpdateWindowSurface(impl_->window);
-  impl_->audio.open(WallMs());
+  picture().redraw_all();
+  const double wall = WallMs();
+  const bool device = impl_->audio.open();
+  start(wall, device);
+  if (device) impl_->audio.lay_cushion();
   return true;
 }
 
 void SdlHost::close() {
   if (!impl_) return;
+  stop();
   impl_->audio.close();
   if (impl_->window) SDL_DestroyWindow(impl_->window);
   impl_.reset();
   SDL_Quit();
 }
 
-void SdlHost::on_time(Machine& machine) {
-  if (!impl_) return;
-  impl_->wait(machine, true);
+double SdlHost::wall_ms() { return WallMs(); }
+
+// A plain sleep: waiting on the event queue would poll the display every
+// millisecond. Events are taken at the top of the next slice.
+void SdlHost::sleep_ms(uint32_t ms) { SDL_Delay(ms); }
+
+void SdlHost::between_slices(Machine& machine, bool take_input, double wall) {
+  Impl& s = *impl_;
+  if (wall - s.last_pump_ms >= kPumpIntervalMs) {
+    s.last_pump_ms = wall;
+    SDL_PumpEvents();
+  }
+  if (!take_input) return;
+  s.follow_alt_from_start(machine, wall);
+  SDL_Event event;
+  while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+    s.handle(event, machine, picture());
   // A stop signal ends the program in order at its next wait.
   if (const int signal_number = StopSignal()) machine.request_close(signal_number);
 }
 
-// While a speaker loop plays (interrupts off), nothing else waits: the
-// sound sets the pace. Every other wait is paced in on_time.
-void SdlHost::keep_pace(Machine& machine) {
-  if (impl_) impl_->wait(machine, false);
+void SdlHost::report_sound(double wall) { impl_->audio.report(wall); }
+
+void SdlHost::queue_sound(const int16_t* samples, size_t count) {
+  impl_->audio.give(samples, count, WallMs());
 }
 
-void SdlHost::present(const uint8_t* indices, const uint8_t* palette16, uint64_t) {
-  if (!impl_) return;
-  std::memcpy(impl_->indices, indices, sizeof impl_->indices);
-  std::memcpy(impl_->palette, palette16, sizeof impl_->palette);
-  impl_->picture_new = true;
-}
-
-bool SdlHost::wants_audio() const { return impl_ && impl_->audio.active(); }
-
-void SdlHost::audio(const int16_t* samples, size_t count) {
-  if (impl_) impl_->audio.give(samples, count, WallMs());
+// A picture that could not be drawn is drawn whole at the next refresh.
+void SdlHost::draw(const ShownPicture::Update& update, double) {
+  if (!impl_->draw(picture(), update)) picture().redraw_all();
 }
 
 }  // namespace qx

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/machine/host.h"
+#include "platform/hosts/paced_host.h"
 
 namespace qx {
 
-class SdlHost : public Host {
+class SdlHost : public PacedHost {
  public:
   SdlHost();
   ~SdlHost() override;
@@ -19,13 +19,14 @@ class SdlHost : public Host {
   bool open();
   void close();
 
-  void on_time(Machine& machine) override;
-  void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override;
-  void audio(const int16_t* samples, size_t count) override;
-  void keep_pace(Machine& machine) override;
-  bool wants_audio() const override;
-
  private:
+  double wall_ms() override;
+  void sleep_ms(uint32_t ms) override;
+  void between_slices(Machine& machine, bool take_input, double wall_ms) override;
+  void report_sound(double wall_ms) override;
+  void queue_sound(const int16_t* samples, size_t count) override;
+  void draw(const ShownPicture::Update& update, double virtual_ms) override;
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
