@@ -203,7 +203,7 @@ bool SdlHost::open() {
   KeepFromStartingAMessageBus();
   // Drawn by the CPU into the window's own surface, never through OpenGL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // SIGINT and SIGTERM are the program's (platform/stop_signals.h): SDL would
+  // SIGINT and SIGTERM are the program's (platform/hosts/stop_signals.h): SDL would
   // make them a closed window, which ends with exit code 0.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
