@@ -36,7 +36,7 @@ qx_video_needs=(
 # The tests (test.sh): GoogleTest, spectra for the audio tests, clang for the
 # second compiler's build and the fuzz targets, an X server and its tools for
 # the window test, picture tools, FFmpeg's tools and numpy for the video
-# test, and the release checks (package, metainfo, desktop entry).
+# test, and the release checks (packages and lintian, metainfo, desktop entry).
 qx_test_needs=(
   "pc:gtest libgtest-dev"
   "pc:fftw3 libfftw3-dev"
@@ -53,6 +53,7 @@ qx_test_needs=(
   "file:/usr/lib/python3/dist-packages/numpy/__init__.py python3-numpy"
   "cmd:dpkg-deb dpkg"
   "cmd:dpkg-shlibdeps dpkg-dev"
+  "cmd:lintian lintian"
   "cmd:file file"
   "cmd:man man-db"
   "cmd:appstreamcli appstream"
