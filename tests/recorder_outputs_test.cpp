@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "build_config.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 
@@ -98,6 +99,8 @@ TEST(RecorderOutputs, OutputsThatCollideAreRefusedBeforeAnythingIsWritten) {
       "--frames $O/frames --state $O/frames/state.json",
   };
   for (const char* arguments : cases) {
+    // A build without video refuses --video first, for that reason.
+    if (!QX_HAVE_VIDEO && std::string(arguments).find("--video") != std::string::npos) continue;
     Scene scene;
     const std::string expanded = scene.expand(arguments);
     SCOPED_TRACE(expanded);
