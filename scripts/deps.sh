@@ -34,9 +34,10 @@ qx_video_needs=(
 )
 
 # The tests (test.sh): GoogleTest, spectra for the audio tests, clang for the
-# second compiler's build and the fuzz targets, an X server and its tools for
-# the window test, picture tools, FFmpeg's tools and numpy for the video
-# test, and the release checks (packages and lintian, metainfo, desktop entry).
+# second compiler's build and the fuzz targets, an X server, its tools and a
+# window manager for the window test, picture tools, FFmpeg's tools and numpy
+# for the video test, and the release checks (packages and lintian, metainfo,
+# desktop entry).
 qx_test_needs=(
   "pc:gtest libgtest-dev"
   "pc:fftw3 libfftw3-dev"
@@ -47,6 +48,8 @@ qx_test_needs=(
   "cmd:xvfb-run xvfb"
   "cmd:xdotool xdotool"
   "cmd:xwininfo x11-utils"
+  # a window manager, for the window's full screen
+  "cmd:openbox openbox"
   # identify rather than convert: a machine may have a convert that is not ImageMagick's.
   "cmd:identify imagemagick"
   "cmd:ffprobe ffmpeg"

@@ -184,6 +184,7 @@ TEST(MachineKeyboard, HookSeesEveryCodeAndTheBufferTakesOnlyTypingKeys) {
       {42, false}, {42 | 0x80, false},               // Shift
       {29, false}, {56, false},                      // Ctrl, Alt
       {58, false}, {69, false},        {70, false},  // the locks
+      {91, false}, {92, false},                      // the system keys
       {30, true},  {30 | 0x80, false},               // "a"
       {72, true},                                    // Up
   };

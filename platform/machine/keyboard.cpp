@@ -7,8 +7,10 @@ namespace qx {
 
 namespace {
 
-// The shift-state keys: the system buffers nothing for them.
-bool ShiftStateKey(uint8_t scan) {
+// The shift-state keys, and the system keys that the PC's keyboard handler
+// knows no character or code for: the system buffers nothing for them (a
+// desktop's own shortcuts begin with a system key).
+bool TypesNothing(uint8_t scan) {
   switch (scan) {
     case scan::kCtrl:
     case scan::kLeftShift:
@@ -17,6 +19,8 @@ bool ShiftStateKey(uint8_t scan) {
     case scan::kCapsLock:
     case scan::kNumLock:
     case scan::kScrollLock:
+    case scan::kLeftSystem:
+    case scan::kRightSystem:
       return true;
     default:
       return false;
@@ -52,7 +56,7 @@ void Machine::deliver_key(uint8_t scan) {
   down_[key] = !release;
   if (keyboard_hook_) keyboard_hook_(keyboard_context_);
   // The system's own handler, which the hook passes the interrupt on to.
-  if (release || ShiftStateKey(key)) return;
+  if (release || TypesNothing(key)) return;
   if (key_count_ == kKeyBufferSize) return;  // the system beeps and drops it
   key_buffer_[(key_head_ + key_count_) % kKeyBufferSize] = uint16_t(key << 8 | TypedCharacter(key));
   ++key_count_;

@@ -34,5 +34,7 @@ inline constexpr uint8_t kDown = 80;
 inline constexpr uint8_t kPgDn = 81;
 inline constexpr uint8_t kIns = 82;
 inline constexpr uint8_t kDel = 83;
+inline constexpr uint8_t kLeftSystem = 91;  // the Windows (Super, Command) keys of newer keyboards
+inline constexpr uint8_t kRightSystem = 92;
 
 }  // namespace qx::scan

@@ -165,6 +165,12 @@ struct SdlHost::Impl {
         // SDL's scancodes are the keys' USB usages.
         key(m, PcScanCodeForUsb(uint16_t(event.key.keysym.scancode)), event.type == SDL_KEYUP);
         break;
+      case SDL_MOUSEBUTTONDOWN:
+        // Every key is the program's, so full screen is the mouse's (or a
+        // finger's: SDL makes a tap a click).
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.clicks == 2)
+          toggle_full_screen();
+        break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focus_lost(m);
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -174,6 +180,12 @@ struct SdlHost::Impl {
       default:
         break;
     }
+  }
+  // Full screen on the desktop's own resolution, so nothing changes mode.
+  void toggle_full_screen() {
+    const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                      SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
   // An Alt held from the start reaches the machine like any key; its
   // release is looked for a few times a second until it comes.

@@ -3,7 +3,8 @@
 # Runs quavex in a virtual X display: the window appears under its title and
 # shows the picture, a real key ends the program with exit code 0, and so
 # does closing the window; stop signals end it with their codes, and a lost
-# display with our own line.
+# display with our own line; under a window manager a double click toggles
+# full screen.
 #   tests/system/window_test.sh BUILD_DIR [SCREENSHOT]
 set -u
 build=$(cd "${1:?build directory}" && pwd)
@@ -169,6 +170,37 @@ wait_for_end 5 "lost display"
 [[ $(cat "$work/lost.err") == "quavex: lost the connection to the display :$lost" ]] ||
   fail "lost display: message: $(cat "$work/lost.err")"
 echo "lost display: exit code $code, $(cat "$work/lost.err")"
+
+# 3e. Under a window manager a double click toggles full screen (the whole
+# 1024 x 768 screen of this display, the picture drawn anew on it) and back;
+# clicks are no keys: a key still ends the program afterwards.
+window_size() { xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'; }
+XDG_CONFIG_HOME="$work" XDG_CACHE_HOME="$work" openbox --sm-disable >"$work/wm.log" 2>&1 &
+wm=$!
+for ((i = 0; i < 50; ++i)); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+start "full screen"
+sleep 2
+windowed=$(window_size)
+xdotool mousemove --window "$wid" 100 100 click --repeat 2 --delay 80 1
+sleep 1
+[[ $(window_size) == 1024x768 ]] || fail "full screen: the window is $(window_size) after a double click"
+xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN ||
+  fail "full screen: not in the full-screen state ($(xprop -id "$wid" _NET_WM_STATE))"
+import -window "$wid" "$work/full.png" || fail "full screen: no screenshot"
+[[ $(identify -format '%[fx:maxima]' "$work/full.png") != 0 ]] ||
+  fail "full screen: the picture is not drawn on the full screen"
+xdotool mousemove --window "$wid" 100 100 click --repeat 2 --delay 80 1
+sleep 1
+[[ $(window_size) == "$windowed" ]] ||
+  fail "full screen: $(window_size) after the second double click, not $windowed"
+xdotool windowfocus --sync "$wid" 2>/dev/null
+xdotool key --delay 50 a
+expect_exit_0 3 "full screen and back, then a key"
+kill "$wm"
+wait "$wm" 2>/dev/null
 
 # 4. Without a display: a clear message and a nonzero exit code; a display
 # that is named but cannot be opened is said to be that.

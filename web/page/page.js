@@ -200,9 +200,8 @@
   }
 
   // ---- keys -------------------------------------------------------------------
-  // Keys that are only held with others: none of them starts the page, and
-  // the program never sees one typed (the system keys of newer keyboards
-  // are no keys of the PC it runs on).
+  // Keys that are only held with others: none of them starts the page (nor
+  // is one typed for the program: the machine's keyboard buffers none).
   const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'AltGraph', 'Meta', 'OS', 'Hyper',
                                  'Super', 'Fn', 'FnLock', 'Symbol', 'SymbolLock', 'CapsLock',
                                  'NumLock', 'ScrollLock']);
@@ -220,7 +219,6 @@
              (event.key === 'Enter' || event.key === ' '));
   }
 
-  const systemKey = (event) => /^(Meta|OS)/.test(event.code);
   const takesInput = () => page.state === 'starting' || page.state === 'running';
 
   document.addEventListener('keydown', (event) => {
@@ -229,7 +227,7 @@
       // Browser shortcuts with Ctrl or the system key stay the browser's.
       if (!(event.ctrlKey || event.metaKey) || /^(Control|Meta)/.test(event.code))
         event.preventDefault();
-      if (!systemKey(event)) inputs.push({kind: INPUT.keyDown, code: event.code});
+      inputs.push({kind: INPUT.keyDown, code: event.code});
     } else if ((page.state === 'ready' || page.state === 'ended') && startsProgram(event)) {
       // The start gesture is no key for the program, nor is its release.
       swallowed = event.code;
@@ -243,8 +241,8 @@
       return;
     }
     if (takesInput()) {
+      inputs.push({kind: INPUT.keyUp, code: event.code});
       event.preventDefault();
-      if (!systemKey(event)) inputs.push({kind: INPUT.keyUp, code: event.code});
     }
   });
   // Keys held while the page loses the focus are let go, as their release
