@@ -80,7 +80,10 @@ TEST(AccordAudio, OneVoiceA4SoundsAt440ForItsLength) {
 }
 
 TEST(AccordAudio, FiveVoicesEachSoundAtTheirPitch) {
+  // Flat, so that the voices meet as the mixer makes them (the cone's own
+  // response is tested below).
   ProgramRig h;
+  h.m().audio().set_speaker(Speaker::flat);
   AudioCapture audio(h.host);
   Quavex& q = h.q();
   SetUpPitches(q, 4);
@@ -202,24 +205,51 @@ double FundamentalAmplitude(Speaker speaker, uint16_t increment) {
 }
 
 TEST(SpeakerAudio, ConeRespondsLikeASmallSpeaker) {
-  // The cone against the flat rendering of the same voice, relative to
-  // 1 kHz: the bass mostly gone (second order below 130 Hz), the top
-  // rounded off gently from 4.5 kHz.
+  // One voice at a time through the cone and through the flat rendering:
+  // their ratio at the fundamental, taken back through the flat rendering's
+  // own blocker, is the cone's response, here relative to 1 kHz. Each row
+  // holds the figure the cone is built for (within 0.5 dB) and, where the
+  // sound asks for one, the limit it must keep: nearly nothing below the
+  // resonance, a peak of +2 to +5 dB between 250 and 400 Hz, a steep fall
+  // above 4.5 kHz.
   struct Case {
     uint16_t increment;  // frequency: increment x 60200 / 65536 Hz
-    double db;
+    double db;           // as built
+    double at_most;      // the limit, if any
   };
-  const double reference = FundamentalAmplitude(Speaker::cone, 1089) /  // 1000 Hz
-                           FundamentalAmplitude(Speaker::flat, 1089);
-  for (auto [increment, db] : {Case{54, -16.4},      // 50 Hz
-                               Case{141, -2.8},      // 130 Hz
-                               Case{4899, -2.8},     // 4500 Hz
-                               Case{9798, -7.5}}) {  // 9000 Hz
+  constexpr double kAny = 100;
+  const SpeakerModel flat(Speaker::flat, kAudioRate);
+  const auto response = [&flat](uint16_t increment) {
+    const double hz = increment * double(kDefaultPassRate) / 65536;
+    return FundamentalAmplitude(Speaker::cone, increment) /
+           FundamentalAmplitude(Speaker::flat, increment) * flat.response(hz);
+  };
+  const double reference = response(1089);   // 1000 Hz
+  double peak_db = -100, outside_db = -100;  // between 250 and 400 Hz, and beside
+  for (auto [increment, db, at_most] : {Case{54, -41.6, -20.0},        // 50 Hz
+                                        Case{109, -23.8, kAny},        // 100 Hz
+                                        Case{141, -17.4, kAny},        // 130 Hz
+                                        Case{218, -6.2, kAny},         // 200 Hz
+                                        Case{272, -0.6, 5.0},          // 250 Hz
+                                        Case{327, 2.7, 5.0},           // 300 Hz
+                                        Case{370, 3.3, 5.0},           // 340 Hz
+                                        Case{435, 2.9, 5.0},           // 400 Hz
+                                        Case{544, 1.8, kAny},          // 500 Hz
+                                        Case{2177, -0.9, kAny},        // 2 kHz
+                                        Case{4355, -4.0, kAny},        // 4 kHz
+                                        Case{6532, -9.9, kAny},        // 6 kHz
+                                        Case{9798, -19.9, -18.0},      // 9 kHz
+                                        Case{13064, -29.5, kAny},      // 12 kHz
+                                        Case{17418, -43.4, -30.0}}) {  // 16 kHz
     SCOPED_TRACE(increment);
-    const double ratio = FundamentalAmplitude(Speaker::cone, increment) /
-                         FundamentalAmplitude(Speaker::flat, increment);
-    EXPECT_NEAR(test::Db(ratio / reference), db, 0.6);
+    const double measured = test::Db(response(increment) / reference);
+    EXPECT_NEAR(measured, db, 0.5);
+    EXPECT_LE(measured, at_most);
+    double& side = increment >= 272 && increment <= 435 ? peak_db : outside_db;
+    side = std::max(side, measured);
   }
+  EXPECT_GE(peak_db, 2.0);  // the resonance, and nothing stronger elsewhere
+  EXPECT_LT(outside_db, peak_db);
 }
 
 TEST(SpeakerAudio, NoSlowSwingAfterAnAccord) {
@@ -233,13 +263,14 @@ TEST(SpeakerAudio, NoSlowSwingAfterAnAccord) {
   const double end_s = h.m().now_ms() / 1000;
   h.m().pause_ms(100);
   h.m().audio().finish();
-  // Heard at the cone's level (near -4 dBFS for this Accord), then at rest.
-  EXPECT_NEAR(test::Db(PeakLevel(audio.samples, 0, end_s) / 32768.0), -4.0, 1.0);
+  // Heard at the cone's level (near -5 dBFS for this Accord), then at rest.
+  EXPECT_NEAR(test::Db(PeakLevel(audio.samples, 0, end_s) / 32768.0), -5.2, 1.0);
   EXPECT_LE(PeakLevel(audio.samples, end_s + 0.030, end_s + 0.100), 32);  // -60 dBFS
 }
 
 TEST(Renderer, SameInputSameSamplesAndNoClipping) {
-  // Five voices in phase swing the speaker fully: the loudest it gets.
+  // Five voices in phase swing the speaker fully: the loudest it gets, and
+  // at the cone's resonance (327: 300 Hz) the loudest of all.
   for (Speaker speaker : {Speaker::cone, Speaker::flat}) {
     SCOPED_TRACE(SpeakerName(speaker));
     auto render = [speaker](uint16_t increment) {
@@ -255,12 +286,13 @@ TEST(Renderer, SameInputSameSamplesAndNoClipping) {
     };
     const auto first = render(109);
     EXPECT_EQ(first, render(109));
-    for (const uint16_t increment : {uint16_t{68}, uint16_t{109}, uint16_t{215}, uint16_t{1000}}) {
+    for (const uint16_t increment :
+         {uint16_t{68}, uint16_t{109}, uint16_t{215}, uint16_t{327}, uint16_t{1000}}) {
       SCOPED_TRACE(increment);
       const auto samples = render(increment);
       const int peak = PeakLevel(samples, 0, double(samples.size()) / kRate);
       EXPECT_GT(peak, 8000);
-      EXPECT_LT(peak, 30000);  // -0.8 dBFS
+      EXPECT_LE(peak, 29204);  // -1.0 dBFS
     }
   }
 }
@@ -294,7 +326,7 @@ TEST(Renderer, NoSpeakerInputWhateverCanClip) {
       double swing = 0;
       for (size_t i = 1; i < end; ++i) swing += std::abs(audio.samples[i] - audio.samples[i - 1]);
       EXPECT_GT(swing, 32768);  // the edge is there, and its ringing
-      EXPECT_LT(swing / 2, 30000) << "-0.8 dBFS";
+      EXPECT_LE(swing / 2, 29204) << "-1.0 dBFS";
     }
   }
 }
