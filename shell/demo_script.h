@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The keystroke script the demonstration plays, in order, for ever.
+// The keystroke script the demonstration plays, in order, for ever. It is
+// written as readable text in data/demo_script.txt; the build turns it into
+// this table (tools/gen_script.cpp).
 #pragma once
 
 #include <cstdint>

@@ -173,6 +173,7 @@ TEST(Generators, ABrokenSourceFailsAtItsLineAndLeavesNoOutput) {
       {"gen_title", "an unknown operation", JoinLines(Replaced(title, 3, "lines 1 2 3 4")), 3,
        "unknown operation"},
       {"gen_title", "art before any layer", "line 1 2 3 4\n" + GoodTitle(), 1, "outside a layer"},
+      {"gen_script", "an unknown key", "# keys\nSpace, Upp\n", 2, "unknown key 'Upp'"},
       {"gen_title", "a fraction for a whole number",
        JoinLines(Replaced(title, 9, "add rect 10 100 20.5 110")), 9, "whole number"},
       // Faults in a whole that is only known later: named at the line they
@@ -254,6 +255,7 @@ TEST(Generators, TheRealSourcesGiveWhatTheBuildHas) {
       {"gen_title", "title.txt", generated + "title_data.cpp"},
       {"gen_help", "qvx_help.txt", data + "qvx.hlp"},
       {"gen_block", "gaudeamu.txt", data + "gaudeamu.snd"},
+      {"gen_script", "demo_script.txt", generated + "demo_script_data.cpp"},
       {"gen_icon", "icon.txt", generated + "window_icon_data.cpp"},
   };
   for (const auto& c : cases) {
@@ -304,6 +306,8 @@ TEST(Generators, SourcesTheProgramCouldNotUseAreRefused) {
       {"gen_block", "a note below A1", "q G#1 - - - -\n"},
       {"gen_block", "four Voices", "q C4 - - -\n"},
       {"gen_block", "a note name", "q H4 - - - -\n"},
+      // The demonstration's script is 798 bytes.
+      {"gen_script", "797 bytes", "Space*797\n"},
       // A glyph is 8 rows of 8 pixels, or one rule, for every code in order.
       {"gen_font", "a long row", Edited(font, "#......#\n", "#......##\n")},
       {"gen_font", "a wrong character", Edited(font, "#......#\n", "#..x...#\n")},
