@@ -47,7 +47,8 @@ changes tempo and transposition, opens the menus, shows help pages and loads
 a block file, then starts over. Any key ends it.
 .
 The package also holds quavex-record, which runs the same program without a
-window and writes its pictures, sound, state and event log.")
+window and writes its pictures, sound, state and event log, and quavex-block,
+which turns block files into readable text and back.")
 if(QX_HAVE_VIDEO)
   set(CPACK_DEBIAN_QUAVEX_PACKAGE_RECOMMENDS quavex-video)
 endif()

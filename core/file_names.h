@@ -9,6 +9,8 @@ inline constexpr const char* kHelpFileName = "qvx.hlp";
 inline constexpr const char* kBlockFileExtension = "snd";
 // The block file the demonstration loads.
 inline constexpr const char* kDemoBlockFileName = "gaudeamu.snd";
+// A Score file (Save and Load, Data): the whole Score.
+inline constexpr const char* kScoreFileExtension = "qvs";
 // The Save menu's Pascal item asks for a name with this extension.
 inline constexpr const char* kPascalFileExtension = "pas";
 

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The check of a block file's bytes, apart from everything that loads it.
+// The check of a block file's bytes, apart from everything that loads it,
+// and the bytes that a writer of block files writes.
+#include <cstring>
+
 #include "files/block_file.h"
 #include "score/score_model.h"
 
@@ -8,6 +11,7 @@ namespace {
 
 constexpr int kPitchCells = kVoices * kColumns;
 constexpr int kCells = kRows * kColumns;
+static_assert(kCells == kBlockCells);
 
 }  // namespace
 
@@ -21,6 +25,11 @@ BlockFileCheck CheckBlockFile(const uint8_t* bytes, size_t length) {
   for (int i = kPitchCells; i < kCells; ++i)
     if (cells[i] > kShortestDuration) return BlockFileCheck::OutOfRange;
   return BlockFileCheck::Good;
+}
+
+void BlockFileBytes(const uint8_t* cells, uint8_t (&file)[kBlockFileSize]) {
+  file[0] = kBlockFileMarker;
+  std::memcpy(file + 1, cells, kBlockCells);
 }
 
 }  // namespace qx

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "shell/key_script.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "core/keys.h"
+#include "platform/machine/safe_file.h"
 
 namespace qx {
 namespace {
@@ -252,18 +251,8 @@ bool ParseKeyScript(std::string_view text, std::vector<uint8_t>& bytes, KeyScrip
 
 bool ReadKeyScriptFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& message) {
   std::string text;
-  errno = 0;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  bool read = file != nullptr;
-  if (file) {
-    char buffer[4096];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    read = std::ferror(file) == 0;
-    std::fclose(file);
-  }
-  if (!read) {
-    message = path + ": cannot read: " + std::strerror(errno != 0 ? errno : EIO);
+  if (const int error = ReadWholeFile(path.c_str(), text)) {
+    message = path + ": cannot read: " + std::strerror(error);
     return false;
   }
   KeyScriptError error;

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "files/block_file.h"
 #include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 
@@ -59,13 +58,6 @@ Outcome Generate(const TempDir& dir, const std::string& tool, const std::string&
                  const std::string& output) {
   dir.write_text("in.txt", source);
   return RunTool(tool, dir / "in.txt", output);
-}
-
-std::vector<std::string> Listing(const std::string& path) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path))
-    names.push_back(entry.path().filename().string());
-  return names;
 }
 
 // Small sources of each kind that the generators accept.
@@ -158,8 +150,6 @@ TEST(Generators, ABrokenSourceFailsAtItsLineAndLeavesNoOutput) {
   };
   const Case cases[] = {
       // Faults seen while a line is read.
-      {"gen_block", "an unknown duration", "# two\nq C4 - - - -\nx C4 - - - -\n", 3, "duration"},
-      {"gen_block", "a sixth Voice", "q C4 - - - - -\n", 1, "more than five"},
       {"gen_help", "a line of 81 characters", GoodHelp() + std::string(81, 'x') + "\n", 19,
        "longer than 80"},
       {"gen_help", "a 17th palette entry", "@palette 0 0 0\n" + GoodHelp(), 17,
@@ -208,7 +198,7 @@ TEST(Generators, ABrokenSourceFailsAtItsLineAndLeavesNoOutput) {
     EXPECT_EQ(run.message.rfind(where, 0), 0u) << run.message;
     EXPECT_NE(run.message.find(c.message), std::string::npos) << run.message;
     EXPECT_EQ(SplitLines(run.message).size(), 1u) << run.message;
-    EXPECT_TRUE(Listing(dir / "out").empty()) << "output left behind";
+    EXPECT_TRUE(Entries(dir / "out").empty()) << "output left behind";
   }
 }
 
@@ -238,7 +228,7 @@ TEST(Generators, AFileThatCannotBeReadOrWrittenFailsTheSameWay) {
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.message.rfind(dir / c.message, 0), 0u) << run.message;
     EXPECT_EQ(SplitLines(run.message).size(), 1u) << run.message;
-    EXPECT_TRUE(Listing(dir / "out").empty()) << "output left behind";
+    EXPECT_TRUE(Entries(dir / "out").empty()) << "output left behind";
   }
 }
 
@@ -254,7 +244,6 @@ TEST(Generators, TheRealSourcesGiveWhatTheBuildHas) {
       {"gen_images", "images.txt", generated + "images_data.cpp"},
       {"gen_title", "title.txt", generated + "title_data.cpp"},
       {"gen_help", "qvx_help.txt", data + "qvx.hlp"},
-      {"gen_block", "gaudeamu.txt", data + "gaudeamu.snd"},
       {"gen_script", "demo_script.txt", generated + "demo_script_data.cpp"},
       {"gen_icon", "icon.txt", generated + "window_icon_data.cpp"},
   };
@@ -269,7 +258,7 @@ TEST(Generators, TheRealSourcesGiveWhatTheBuildHas) {
     const Outcome run = Generate(dir, c.tool, source, output);
     EXPECT_EQ(run.exit_code, 0) << run.message;
     EXPECT_EQ(run.message, "");
-    EXPECT_EQ(Listing(dir / "out"), std::vector<std::string>{name});
+    EXPECT_EQ(Entries(dir / "out"), std::vector<std::string>{name});
     const std::string built = ReadText(c.built);
     ASSERT_FALSE(built.empty());
     EXPECT_TRUE(ReadText(output) == built) << "differs from " << c.built;
@@ -281,8 +270,6 @@ TEST(Generators, TheRealSourcesGiveWhatTheBuildHas) {
 TEST(Generators, SourcesTheProgramCouldNotUseAreRefused) {
   std::string lines_25;
   for (int i = 0; i < 25; ++i) lines_25 += "line\n";
-  std::string accords_25;
-  for (int i = 0; i < 25; ++i) accords_25 += "q C4 - - - -\n";
   const std::string font = FontWithADrawnGlyph();
   const struct {
     const char* tool;
@@ -300,12 +287,6 @@ TEST(Generators, SourcesTheProgramCouldNotUseAreRefused) {
       {"gen_help", "an intensity of 4", "@palette 4 0 0\n" + Palette().substr(15) + "@page 1\na\n"},
       {"gen_help", "pages out of order", Palette() + "@page 2\na\n"},
       {"gen_help", "text before the first page", Palette() + "stray\n@page 1\na\n"},
-      // A Block has 24 Accords of notes from A1 to E6.
-      {"gen_block", "25 Accords", accords_25},
-      {"gen_block", "a note above E6", "q F6 - - - -\n"},
-      {"gen_block", "a note below A1", "q G#1 - - - -\n"},
-      {"gen_block", "four Voices", "q C4 - - -\n"},
-      {"gen_block", "a note name", "q H4 - - - -\n"},
       // The demonstration's script is 798 bytes.
       {"gen_script", "797 bytes", "Space*797\n"},
       // A glyph is 8 rows of 8 pixels, or one rule, for every code in order.
@@ -328,7 +309,7 @@ TEST(Generators, SourcesTheProgramCouldNotUseAreRefused) {
     const Outcome run = Generate(dir, c.tool, c.source, dir / "out");
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.message.rfind(dir / "in.txt:", 0), 0u) << run.message;
-    EXPECT_TRUE(Listing(dir.path) == std::vector<std::string>{"in.txt"}) << "output left behind";
+    EXPECT_TRUE(Entries(dir.path) == std::vector<std::string>{"in.txt"}) << "output left behind";
   }
 }
 
@@ -339,20 +320,6 @@ TEST(Generators, HelpPagesComeOutAsTheViewerReadsThem) {
   EXPECT_EQ(out[2], 3);
   EXPECT_EQ(std::string(out.begin() + 48, out.end()),
             "\r\n\xFF page 1\r\nA\r\n\xFF page 2\r\n\r\nB\r\n\xFF end\r\n");
-}
-
-TEST(Generators, BlockAccordsComeOutAsABlockFile) {
-  const std::vector<uint8_t> out =
-      Output("gen_block", "# two Accords\nq C4 - - - A1\ns. E6 C#4 - - -\n");
-  ASSERT_EQ(out.size(), kBlockFileSize);
-  EXPECT_EQ(out[0], 0xFF);
-  EXPECT_EQ(out[1], 28);           // Voice 1, Accord 1: C4
-  EXPECT_EQ(out[2], 56);           // Voice 1, Accord 2: E6
-  EXPECT_EQ(out[1 + 24 + 1], 29);  // Voice 2, Accord 2: C#4
-  EXPECT_EQ(out[1 + 96], 1);       // Voice 5, Accord 1: A1
-  EXPECT_EQ(out[121], 6);          // quarter
-  EXPECT_EQ(out[122], 9);          // dotted sixteenth
-  EXPECT_EQ(out[123], 0);          // no third Accord
 }
 
 TEST(Generators, FontGlyphsComeOutAsTheTable) {

@@ -7,7 +7,6 @@
 // removed too, so nothing half-made or out of date is left for the build).
 #pragma once
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <utility>
+
+#include "platform/machine/safe_file.h"
 
 namespace qx::gen {
 
@@ -111,25 +112,12 @@ class Legend {
   va_end(again);
 }
 
-// Writes the output whole or not at all: into a temporary file beside it,
-// renamed over it only when every write succeeded.
+// Writes the output whole or not at all, through a temporary file beside it
+// that is renamed over it only when every write succeeded.
 inline bool WriteOutput(const std::string& path, const std::string& bytes) {
-  const std::string partial = path + ".partial";
-  int error = 0;  // the errno of the first step that failed
-  auto step = [&error](bool done) {
-    if (!done && error == 0) error = errno != 0 ? errno : EIO;
-  };
-  errno = 0;
-  FILE* file = std::fopen(partial.c_str(), "wb");
-  step(file != nullptr);
-  if (file != nullptr) {
-    step(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
-    step(std::fclose(file) == 0);
-    if (error == 0) step(std::rename(partial.c_str(), path.c_str()) == 0);
-  }
+  const int error = WriteFileSafely(path.c_str(), bytes.data(), bytes.size());
   if (error == 0) return true;
   std::fprintf(stderr, "%s: cannot write: %s\n", path.c_str(), std::strerror(error));
-  std::remove(partial.c_str());
   return false;
 }
 

@@ -53,4 +53,20 @@ bool WaitForFileSize(const std::string& path, uintmax_t bytes, int seconds) {
   }
 }
 
+std::string PrivateMountPrefix() {
+  for (const char* prefix : {"unshare -r -m", "unshare -m"})
+    if (RunCommand(std::string(prefix) + " sh -c 'mount -t tmpfs none /mnt'").status == 0)
+      return prefix;
+  return "";
+}
+
+std::string OwnFileSystem(const std::string& dir, int kilobytes, bool read_only) {
+  const std::string keep = dir + ".kept";
+  std::string commands = "mkdir " + keep + " && cp -a " + dir + "/. " + keep +
+                         " && mount -t tmpfs -o size=" + std::to_string(kilobytes) + "k none " +
+                         dir + " && cp -a " + keep + "/. " + dir + " && rm -rf " + keep;
+  if (read_only) commands += " && mount -o remount,ro " + dir;
+  return commands;
+}
+
 }  // namespace qx::test

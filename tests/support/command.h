@@ -27,4 +27,13 @@ pid_t StartCommand(const std::vector<std::string>& argv, const std::string& stde
 // under way. False when it has not after `seconds`.
 bool WaitForFileSize(const std::string& path, uintmax_t bytes, int seconds = 60);
 
+// A command prefix that runs a shell command line in a mount namespace of its
+// own, where it may mount a small or read-only file system for itself
+// ("unshare -r -m", or "unshare -m" for a superuser), or "" when the system
+// allows neither.
+std::string PrivateMountPrefix();
+// The shell commands that make `dir` a file system of its own of `kilobytes`
+// (a tmpfs), read-only when `read_only`, holding a copy of what `dir` held.
+std::string OwnFileSystem(const std::string& dir, int kilobytes, bool read_only);
+
 }  // namespace qx::test

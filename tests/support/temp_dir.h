@@ -26,6 +26,8 @@ class TempDir {
 };
 
 std::vector<uint8_t> ReadBytes(const std::string& path);
+// The names in a directory (hidden ones too), sorted.
+std::vector<std::string> Entries(const std::string& dir);
 std::string ReadText(const std::string& path);
 
 }  // namespace qx::test

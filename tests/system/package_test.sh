@@ -77,12 +77,14 @@ fi
 # ---- the files: exactly these, nothing left out and nothing stray ------------
 cat >"$work/expected" <<EOF
 usr/bin/quavex
+usr/bin/quavex-block
 usr/bin/quavex-record
 usr/share/applications/quavex.desktop
 usr/share/doc/quavex/CHANGELOG.md.gz
 usr/share/doc/quavex/README.md.gz
 usr/share/doc/quavex/changelog.gz
 usr/share/doc/quavex/copyright
+usr/share/man/man1/quavex-block.1.gz
 usr/share/man/man1/quavex-record.1.gz
 usr/share/man/man6/quavex.6.gz
 usr/share/metainfo/io.github.quavex.quavex.metainfo.xml
@@ -129,7 +131,7 @@ lintian --fail-on error,warning "$deb" "$video_deb" \
 # quavex alone, then with quavex-video unpacked beside it.
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-for program in quavex quavex-record; do
+for program in quavex quavex-record quavex-block; do
   out=$("$root/usr/bin/$program" --version) || fail "$program --version failed"
   [[ "$out" == "$program $version" ]] || fail "$program --version says '$out'"
 done

@@ -14,7 +14,7 @@ for metainfo in "$build"/*.metainfo.xml; do
   appstreamcli validate --no-net --strict "$metainfo" || fail "appstreamcli validate $metainfo"
 done
 desktop-file-validate "$source_dir/data/quavex.desktop" || fail "desktop-file-validate"
-for page in quavex.6 quavex-record.1; do
+for page in quavex.6 quavex-record.1 quavex-block.1; do
   warnings=$(MANWIDTH=80 man --warnings -l "$build/doc/$page" 2>&1 >/dev/null)
   [[ -z "$warnings" ]] || fail "$page: $warnings"
 done

@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: MIT
+// The safe writer: the new file whole under the name, or the old one as it
+// was, and never a temporary file left behind. Failures of the disk itself
+// (full, read-only) are in the file tools' and the editor's tests, which
+// run the programs on a small file system of their own.
+#include "platform/machine/safe_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace qx::test {
+namespace {
+
+int Write(const std::string& path, const std::string& text) {
+  return WriteFileSafely(path.c_str(), text.data(), text.size());
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat info {};
+  stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(SafeFile, WritesANewFileAndReplacesAnOldOneWhole) {
+  const TempDir dir;
+  const mode_t old_mask = umask(027);
+  EXPECT_EQ(Write(dir / "tune.snd", "new"), 0);
+  EXPECT_EQ(ReadText(dir / "tune.snd"), "new");
+  EXPECT_EQ(Mode(dir / "tune.snd"), 0640u) << "the mode the umask gives";
+
+  dir.write_text("old.snd", "the old file, longer than the new one");
+  EXPECT_EQ(Write(dir / "old.snd", "short"), 0);
+  EXPECT_EQ(ReadText(dir / "old.snd"), "short");
+  EXPECT_EQ(Write(dir / "empty.snd", ""), 0);
+  EXPECT_EQ(ReadText(dir / "empty.snd"), "");
+  umask(old_mask);
+  EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"empty.snd", "old.snd", "tune.snd"}));
+}
+
+TEST(SafeFile, ANameItCannotWriteLeavesEverythingAsItWas) {
+  const TempDir dir;
+  std::filesystem::create_directory(dir / "song.snd");
+  dir.write_text("song.snd/inside", "kept");
+  dir.write_text("locked.snd", "read-only");
+  chmod((dir / "locked.snd").c_str(), 0444);
+  mkfifo((dir / "pipe.snd").c_str(), 0644);
+  const struct {
+    std::string path;
+    int error;
+  } cases[] = {
+      {dir / "song.snd", EISDIR},       // a directory in the way
+      {dir / "song.snd/", EISDIR},      // a name that ends in a separator
+      {dir / "locked.snd", EACCES},     // read-only even for a superuser
+      {dir / "pipe.snd", EINVAL},       // no regular file
+      {dir / "none/tune.snd", ENOENT},  // no such folder
+      {dir / "locked.snd/x", ENOTDIR},  // a file where a folder should be
+      {"", ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Write(c.path, "new"), c.error);
+  }
+  EXPECT_EQ(ReadText(dir / "song.snd/inside"), "kept");
+  EXPECT_EQ(ReadText(dir / "locked.snd"), "read-only");
+  EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"locked.snd", "pipe.snd", "song.snd"}));
+  EXPECT_EQ(Entries(dir / "song.snd"), std::vector<std::string>{"inside"});
+}
+
+// The temporary name of another writer (or one left by a crash) is never
+// opened: a file of that name stays as it is and the next name is taken.
+// This process's names count up from 0, and the tests before this one take
+// fewer than 40 of them.
+TEST(SafeFile, ATemporaryNameThatIsTakenIsPassedOver) {
+  const TempDir dir;
+  const std::string pid = std::to_string(getpid());
+  std::vector<std::string> planted;
+  for (int n = 0; n < 40; ++n) {
+    planted.push_back(".b.snd." + pid + "-" + std::to_string(n) + ".tmp");
+    dir.write_text(planted.back(), "not mine");
+  }
+  ASSERT_EQ(Write(dir / "b.snd", "second"), 0);
+  EXPECT_EQ(ReadText(dir / "b.snd"), "second");
+  for (const std::string& name : planted) EXPECT_EQ(ReadText(dir / name), "not mine") << name;
+  EXPECT_EQ(Entries(dir.path).size(), planted.size() + 1) << "a temporary file left behind";
+}
+
+}  // namespace
+}  // namespace qx::test
