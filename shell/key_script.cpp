@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/keys.h"
 #include "platform/machine/safe_file.h"
@@ -55,6 +56,15 @@ constexpr struct {
   const char* keys;
   uint8_t first;
 } kKeyRows[] = {{"1234567890", 2}, {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
+
+// A message's words put together by appending: GCC 12 wrongly warns of an
+// overlapping copy (-Wrestrict) where a short literal is joined to a
+// temporary string with +.
+std::string Words(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text.append(part);
+  return text;
+}
 
 bool SameName(std::string_view a, const char* b) {
   const size_t length = std::strlen(b);
@@ -151,13 +161,14 @@ class Parser {
     }
     bool is_help = false;
     if (!item.empty()) {
-      if (!word.empty()) return fail("'" + std::string(word) + "' after a quote");
+      if (!word.empty()) return fail(Words({"'", word, "' after a quote"}));
     } else if (!key(word, item, is_help)) {
       return false;
     }
     for (int i = 0; i < count; ++i) {
       if (bytes_.size() + item.size() > kLongestKeyScript)
-        return fail("the script is longer than " + std::to_string(kLongestKeyScript) + " bytes");
+        return fail(
+            Words({"the script is longer than ", std::to_string(kLongestKeyScript), " bytes"}));
       bytes_.insert(bytes_.end(), item.begin(), item.end());
     }
     help_pending_ = is_help;
@@ -170,8 +181,7 @@ class Parser {
     const auto [stop, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || problem != std::errc() || stop != text.data() + text.size() || value < 1 ||
         value > int(kLongestKeyScript))
-      return fail("a repeat count is a whole number from 1 to 65535, not '" + std::string(text) +
-                  "'");
+      return fail(Words({"a repeat count is a whole number from 1 to 65535, not '", text, "'"}));
     count = value;
     return true;
   }
@@ -183,7 +193,7 @@ class Parser {
       int value = 0;
       const std::errc problem = std::from_chars(word.data(), word.data() + word.size(), value).ec;
       if (problem != std::errc() || value > 255)
-        return fail(std::string(word) + " is not a byte (0 to 255)");
+        return fail(Words({word, " is not a byte (0 to 255)"}));
       item += char(value);
       return true;
     }
@@ -195,16 +205,15 @@ class Parser {
     if (StartsWithName(word, "held:")) {
       const int code = HeldScanCode(word.substr(5));
       if (code < 0)
-        return fail("held: needs a key (Ctrl, Alt, Esc, Up, 1, ...), not '" +
-                    std::string(word.substr(5)) + "'");
+        return fail(
+            Words({"held: needs a key (Ctrl, Alt, Esc, Up, 1, ...), not '", word.substr(5), "'"}));
       item += char(code);
       return true;
     }
     if (StartsWithName(word, "Ctrl+")) {
       const std::string_view letter = word.substr(5);
       const char c = letter.size() == 1 ? char(letter[0] | 0x20) : 0;
-      if (c < 'a' || c > 'z')
-        return fail("Ctrl+ needs a letter, not '" + std::string(letter) + "'");
+      if (c < 'a' || c > 'z') return fail(Words({"Ctrl+ needs a letter, not '", letter, "'"}));
       item += char(c - 'a' + 1);
       return true;
     }
@@ -217,7 +226,7 @@ class Parser {
       item += char(key->code);
       return true;
     }
-    return fail("unknown key '" + std::string(word) + "'");
+    return fail(Words({"unknown key '", word, "'"}));
   }
 
   bool fail(std::string what) { return fail_at(line_, std::move(what)); }
@@ -252,12 +261,13 @@ bool ParseKeyScript(std::string_view text, std::vector<uint8_t>& bytes, KeyScrip
 bool ReadKeyScriptFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& message) {
   std::string text;
   if (const int error = ReadWholeFile(path.c_str(), text)) {
-    message = path + ": cannot read: " + std::strerror(error);
+    message = Words({path, ": cannot read: ", std::strerror(error)});
     return false;
   }
   KeyScriptError error;
   if (ParseKeyScript(text, bytes, error)) return true;
-  message = path + (error.line > 0 ? ":" + std::to_string(error.line) : "") + ": " + error.what;
+  const std::string line = error.line > 0 ? Words({":", std::to_string(error.line)}) : "";
+  message = Words({path, line, ": ", error.what});
   return false;
 }
 
