@@ -260,30 +260,47 @@ class PageTest(unittest.TestCase):
                 self.assertTrue(browser.evaluate(OVERLAY_OPEN))
 
     def test_a_fault_after_the_start_ends_in_its_message_over_the_picture(self):
-        with Browser() as browser:
+        cases = [
             # The canvas refuses a picture once the title has been shown.
-            inject(browser, """(() => {
+            ("in the program's drawing", """(() => {
               const put = CanvasRenderingContext2D.prototype.putImageData;
               CanvasRenderingContext2D.prototype.putImageData = function (...args) {
                 if (window.quavex && quavex.virtualMs > 500) throw new Error('injected fault');
                 return put.apply(this, args);
               };
-            })();""")
-            self.open_page(browser)
-            browser.click(512, 384)
-            browser.wait_for("quavex.state === 'failed'", 30)
-            self.assertTrue(browser.evaluate(OVERLAY_OPEN))
-            text = browser.evaluate(OVERLAY_TEXT)
-            self.assertIn("The demonstration stopped: injected fault", text)
-            self.assertIn("Reload the page", text)
-            # The picture stays under the words (the title, not a black canvas).
-            rgba = numpy.frombuffer(base64.b64decode(browser.evaluate(READ_CANVAS)),
-                                    dtype=numpy.uint8)
-            self.assertTrue(rgba.reshape(-1, 4)[:, :3].any())
-            # A click does not start the broken program again.
-            browser.click(512, 384)
-            time.sleep(0.3)
-            self.assertEqual(browser.evaluate("quavex.state"), "failed")
+            })();"""),
+            # A promise of the page's own fails while the program runs: the
+            # program must not go on behind the message.
+            ("beside the program", """(() => {
+              const watch = setInterval(() => {
+                if (!window.quavex || quavex.virtualMs < 1500) return;
+                clearInterval(watch);
+                Promise.reject(new Error('injected fault'));
+              }, 20);
+            })();"""),
+        ]
+        for label, fault in cases:
+            with self.subTest(label), Browser() as browser:
+                inject(browser, fault)
+                self.open_page(browser)
+                browser.click(512, 384)
+                browser.wait_for("quavex.state === 'failed'", 30)
+                self.assertTrue(browser.evaluate(OVERLAY_OPEN))
+                text = browser.evaluate(OVERLAY_TEXT)
+                self.assertIn("The demonstration stopped: injected fault", text)
+                self.assertIn("Reload the page", text)
+                # The picture stays under the words (the title, not a black canvas).
+                canvas = browser.evaluate(READ_CANVAS)
+                rgba = numpy.frombuffer(base64.b64decode(canvas), dtype=numpy.uint8)
+                self.assertTrue(rgba.reshape(-1, 4)[:, :3].any())
+                # A click does not start the broken program again.
+                browser.click(512, 384)
+                # Nor does it run on under the message: the working screen,
+                # due to slide in over the title, never comes.
+                time.sleep(2.5)
+                self.assertEqual(browser.evaluate("quavex.state"), "failed")
+                self.assertTrue(browser.evaluate(READ_CANVAS) == canvas,
+                                "the picture moves on under the message")
 
     def test_a_key_ends_the_program_and_the_page_offers_a_new_start(self):
         with Browser() as browser:

@@ -129,20 +129,30 @@
   }
 
   // ---- what the program's host calls (web/web_host.cpp) -------------------
+  // After a fault the program does not run on behind its message: its next
+  // call into the page ends it.
+  function stillRunning() {
+    if (page.state === 'failed') throw new Error('stopped after a fault');
+  }
+
   const host = {
     draw(rgba, firstRow, virtualMs) {
+      stillRunning();
       page.virtualMs = virtualMs;
       const rowBytes = canvas.width * 4;
       image.data.set(rgba, firstRow * rowBytes);
       context2d.putImageData(image, 0, 0, 0, firstRow, canvas.width, rgba.length / rowBytes);
     },
     sendAudio(samples, at) {
+      stillRunning();
       speaker.send(samples, at);
     },
     audioReport() {
+      stillRunning();
       return speaker.takeReport();
     },
     nextInput() {
+      stillRunning();
       return inputs.shift() || null;
     },
   };
@@ -185,8 +195,8 @@
   }
 
   // Whatever goes wrong ends in words over the picture. The program cannot
-  // go on from a fault in the middle of a wait, so only a reload starts it
-  // again.
+  // go on from a fault in the middle of a wait, so it stops (stillRunning)
+  // and only a reload starts it again.
   function fail(error) {
     if (page.state === 'failed') return;
     console.error('quavex:', error);
