@@ -331,6 +331,34 @@ class PageTest(unittest.TestCase):
             self.assertEqual(browser.evaluate("quavex.state"), "running")
             self.assertTrue(browser.evaluate("quavex.audio"))
 
+    def test_a_sound_device_that_will_not_wake_again_leaves_the_next_run_silent(self):
+        with Browser() as browser:
+            # The sound starts for the first run; asleep after its end, the
+            # browser refuses to wake it.
+            inject(browser, """(() => {
+              const resume = AudioContext.prototype.resume;
+              let calls = 0;
+              AudioContext.prototype.resume = function () {
+                calls += 1;
+                return calls === 1 ? resume.call(this)
+                    : Promise.reject(new DOMException('refused by the test', 'InvalidStateError'));
+              };
+            })();""")
+            self.open_page(browser)
+            browser.click(512, 384)
+            browser.key("KeyQ", "q", 81)
+            browser.wait_for("quavex.state === 'ended'", 60)
+            self.assertTrue(browser.evaluate("quavex.audio"))
+            time.sleep(1)
+            browser.click(512, 384)
+            browser.wait_for("quavex.state !== 'starting' && quavex.state !== 'running' || "
+                             "quavex.virtualMs > 2000", 30)
+            self.assertEqual(browser.evaluate("quavex.state"), "running")
+            self.assertFalse(browser.evaluate("quavex.audio"))
+            notice = browser.evaluate(NOTICE_TEXT)
+            self.assertIn("refused by the test", notice)
+            self.assertIn("runs silently", notice)
+
     def test_a_key_pressed_while_the_program_starts_is_kept(self):
         with Browser() as browser:
             # A slow sound device: the start takes a second before the program runs.

@@ -44,9 +44,14 @@ window.QuavexSpeaker = class QuavexSpeaker {
   // Made (or woken) inside the start gesture, as browsers allow sound only
   // after one. Resolves to whether the page has sound; never rejects.
   open() {
-    if (this.context) this.context.resume();
-    if (!this.opened) this.opened = this.make();
-    return this.opened;
+    if (!this.opened) {
+      this.opened = this.make();
+      return this.opened;
+    }
+    if (!this.node) return Promise.resolve(false);
+    // Asleep since the last run's end. A browser that will not wake it
+    // leaves this run and the next silent.
+    return this.inTime(this.context.resume().then(() => true, (error) => this.failed(error)));
   }
 
   silent(why) {
@@ -56,11 +61,15 @@ window.QuavexSpeaker = class QuavexSpeaker {
     return false;
   }
 
+  failed(error) {
+    return this.silent('No sound (' + (error.message || error) +
+                       '); the demonstration runs silently.');
+  }
+
   make() {
     const missing = QuavexSpeaker.missing();
     if (missing) return Promise.resolve(this.silent(missing));
-    const failed = (error) => this.silent('No sound (' + (error.message || error) +
-                                          '); the demonstration runs silently.');
+    const failed = (error) => this.failed(error);
     let resumed;
     try {
       this.context = new AudioContext({sampleRate: this.rate, latencyHint: 'interactive'});
@@ -68,7 +77,7 @@ window.QuavexSpeaker = class QuavexSpeaker {
     } catch (error) {
       return Promise.resolve(failed(error));
     }
-    const opened = Promise.resolve().then(() => {
+    return this.inTime(Promise.resolve().then(() => {
       return this.context.audioWorklet.addModule('speaker_worklet.js');
     }).then(() => {
       this.node = new AudioWorkletNode(this.context, 'quavex-speaker', {
@@ -83,16 +92,19 @@ window.QuavexSpeaker = class QuavexSpeaker {
       if (this.context.sampleRate === this.rate) return true;
       return this.silent('No sound: the browser does not play sound at ' + this.rate / 1000 +
                          ' kHz; the demonstration runs silently.');
-    }, failed);
-    // A browser that has not started the sound by then is not going to: the
-    // program runs silently instead of waiting for ever.
+    }, failed));
+  }
+
+  // A browser that has not started the sound by then is not going to: the
+  // program runs silently instead of waiting for ever.
+  inTime(started) {
     let timer;
     const late = new Promise((resolve) => {
       timer = setTimeout(() => resolve(this.silent(
           'No sound: the browser did not start the page\'s sound; the demonstration runs ' +
           'silently.')), QuavexSpeaker.START_MS);
     });
-    return Promise.race([opened, late]).finally(() => clearTimeout(timer));
+    return Promise.race([started, late]).finally(() => clearTimeout(timer));
   }
 
   // A new run of the program: the worklet starts again from an empty ring.
@@ -136,12 +148,13 @@ window.QuavexSpeaker = class QuavexSpeaker {
   // sleeps until the next start; idle() tells whether it is still stopped.
   sleepSoon(idle) {
     setTimeout(() => {
-      if (this.context && idle()) this.context.suspend();
+      if (idle()) this.suspend();
     }, QuavexSpeaker.SLEEP_MS);
   }
 
+  // A device that will not sleep plays silence meanwhile: no fault.
   suspend() {
-    if (this.context) this.context.suspend();
+    if (this.context) this.context.suspend().catch(() => {});
   }
 
   // The samples the worklet kept for the test: {captured, samples}, or null.
