@@ -414,6 +414,33 @@ class PageTest(unittest.TestCase):
             browser.key("KeyQ", "q", 81)
             browser.wait_for("quavex.state === 'ended'", 30)
 
+    def test_a_refused_full_screen_is_said_beside_the_sound_notice_until_it_works(self):
+        with Browser() as browser:
+            # No sound at all, and the first request for full screen refused.
+            inject(browser, """(() => {
+              window.AudioContext = undefined;
+              const request = Element.prototype.requestFullscreen;
+              let calls = 0;
+              Element.prototype.requestFullscreen = function (...args) {
+                calls += 1;
+                return calls === 1 ? Promise.reject(new TypeError('refused by the test'))
+                    : request.apply(this, args);
+              };
+            })();""")
+            self.open_page(browser)
+            browser.double_click(512, 384)
+            browser.wait_for(NOTICE_TEXT + ".includes('refused by the test')", 10)
+            notice = browser.evaluate(NOTICE_TEXT)
+            self.assertIn("No full screen", notice)
+            self.assertIn("gives the page none", notice, "the sound's line stays")
+            browser.double_click(512, 384)
+            browser.wait_for(FULL_SCREEN + " === 'stage'", 10)
+            # Once in full screen, the refusal is no longer said.
+            notice = browser.wait_for("(() => { const text = %s; "
+                                      "return !text.includes('No full screen') && text; })()"
+                                      % NOTICE_TEXT, 10)
+            self.assertIn("gives the page none", notice)
+
     def test_on_a_touch_screen_a_tap_ends_the_demonstration_and_a_double_tap_is_full_screen(self):
         with Browser() as browser:
             browser.emulate_touch_screen()

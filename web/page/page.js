@@ -108,9 +108,14 @@
     document.body.dataset.state = state;
   }
 
-  // The one line below the picture (why there is no sound, say).
-  function showNotice(text) {
-    notice.textContent = text;
+  // The line below the picture: what it has to say on each topic (why there
+  // is no sound, why there is no full screen), one after the other. An empty
+  // text takes the topic's words away.
+  const notices = new Map();
+  function showNotice(topic, text) {
+    if (text) notices.set(topic, text);
+    else notices.delete(topic);
+    notice.textContent = [...notices.values()].join(' ');
   }
 
   // A touch screen as the main pointer, or a touch the page has seen: the
@@ -334,7 +339,9 @@
     } else if (stage.requestFullscreen || stage.webkitRequestFullscreen) {
       asked = (stage.requestFullscreen || stage.webkitRequestFullscreen).call(stage);
     }
-    Promise.resolve(asked).catch((error) => showNotice('No full screen: ' + error.message));
+    Promise.resolve(asked).catch((error) => {
+      showNotice('fullScreen', 'No full screen: ' + error.message);
+    });
   }
 
   fullScreenButton.hidden = !(document.fullscreenEnabled || document.webkitFullscreenEnabled);
@@ -344,6 +351,7 @@
     toggleFullScreen();
   });
   const onFullScreenChange = () => {
+    if (fullScreenElement()) showNotice('fullScreen', '');
     fullScreenButton.textContent = fullScreenElement() ? 'Leave full screen' : 'Full screen';
   };
   document.addEventListener('fullscreenchange', onFullScreenChange);
@@ -373,9 +381,9 @@
     return;
   }
   if (typeof QuavexSpeaker !== 'function') throw new Error('speaker.js did not load');
-  speaker = new QuavexSpeaker({rate: RATE, capture, onSilent: showNotice});
+  speaker = new QuavexSpeaker({rate: RATE, capture, onSilent: (why) => showNotice('sound', why)});
   const soundMissing = QuavexSpeaker.missing();
-  if (soundMissing) showNotice(soundMissing);
+  if (soundMissing) showNotice('sound', soundMissing);
 
   const files = DATA_FILES.map((name) => fetch(name).then((response) => {
     if (!response.ok) throw new Error(name + ': ' + response.status + ' ' + response.statusText);
