@@ -106,6 +106,12 @@ def inject(browser, source):
     browser.send("Page.addScriptToEvaluateOnNewDocument", source=source)
 
 
+def block(browser, name):
+    """The page's file of that name fails to load from now on."""
+    browser.send("Network.enable")
+    browser.send("Network.setBlockedURLs", urls=["*/" + name])
+
+
 def recorded_span(name, span_ms):
     """The recorder's WAV samples over a span of virtual time (ms)."""
     wav, rate = read_wav_mono16(os.path.join(WORK, name + ".wav"))
@@ -246,6 +252,12 @@ class PageTest(unittest.TestCase):
             ("no JavaScript",
              lambda b: b.send("Emulation.setScriptExecutionDisabled", value=True), self.url,
              ["with JavaScript, which this browser has turned off", "Allow JavaScript"]),
+            # A file of the page lost on the way (a broken connection, a
+            # folder copied in part), the page's own script among them.
+            ("page.js not loaded", lambda b: block(b, "page.js"), self.url,
+             ["could not load its script page.js", "Reload the page"]),
+            ("quavex.wasm not loaded", lambda b: block(b, "quavex.wasm"), self.url,
+             ["could not run", "Reload the page"]),
         ]
         for label, setup, url, words in cases:
             with self.subTest(label), Browser() as browser:
