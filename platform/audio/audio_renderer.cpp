@@ -7,6 +7,7 @@
 #include "platform/audio/audio_renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/audio/floor_div.h"
 #include "platform/audio/polyphase_resampler.h"
 #include "platform/audio/step_synth.h"
+#include "platform/audio/voice_edges.h"
 
 namespace qx {
 
@@ -37,6 +39,9 @@ constexpr uint16_t kMinDivisorWithEdges = uint16_t(kPitClock / (kOutputRate - kC
 constexpr int kCodeChunk = 4096;   // group codes between compactions
 constexpr int kInputChunk = 4096;  // resampler inputs between compactions
 constexpr int kOutputChunk = 2048;
+// Outputs the edge path keeps pending: a chunk of slots' worth at the lowest
+// pass rate it takes, the filters' latency and an edge's width, twice over.
+constexpr int kEdgeCapacity = 4096;
 constexpr int64_t kLongAgo = INT64_MIN / 4;
 
 }  // namespace
@@ -47,7 +52,10 @@ struct AudioRenderer::Design {
         decimator(pass_rate, kOutputRate, kPassHz, kCleanHz, kStopAttenuationDb),
         resampler(ticks_per_second, decimator.ticks_per_sample(), decimator.centre_half_ticks(),
                   kOutputRate, kPassHz, kCleanHz, kStopAttenuationDb),
-        steps(kOutputRate, kPassHz, kCleanHz, kStopAttenuationDb) {}
+        steps(kOutputRate, kPassHz, kCleanHz, kStopAttenuationDb) {
+    if (VoiceEdgeShape::Suits(pass_rate, kOutputRate, kOutputRate - kCleanHz))
+      edges = std::make_unique<VoiceEdgeShape>(steps, ticks_per_second, kOutputRate);
+  }
 
   // Output samples before `tick`: those with n D / F < tick (F the output rate).
   int64_t samples_before(uint64_t tick) const {
@@ -64,6 +72,7 @@ struct AudioRenderer::Design {
   BitDecimator decimator;
   PolyphaseResampler resampler;
   StepShape steps;
+  std::unique_ptr<VoiceEdgeShape> edges;  // none where the pass rate does not suit
 };
 
 // Everything that changes while sound is rendered, in one copyable piece:
@@ -74,7 +83,9 @@ struct AudioRenderer::State {
         renderer(&out),
         codes(size_t(kCodeChunk + d.decimator.groups_under_filter()), 0),
         inputs(size_t(input_capacity(d) + d.resampler.stride()), 0.0f),
-        speaker(model, kOutputRate) {}
+        speaker(model, kOutputRate) {
+    if (d.edges) edge_sums.assign(kEdgeCapacity, 0.0f), edge_held.assign(kEdgeCapacity, 0);
+  }
 
   static int input_capacity(const Design& d) {
     return 2 * kInputChunk + 2 * d.resampler.stride() + AudioRenderer::kSlotChunk;
@@ -102,6 +113,19 @@ struct AudioRenderer::State {
   int64_t input_base = 0;
   int input_count = 0;
   int64_t last_loud_input = kLongAgo;
+
+  // The edge path, which takes the codes instead where it pays: the five
+  // streams' levels as the last code it took had them, and for each output
+  // from edge_base on the edges' responses and the changes of the number of
+  // streams held high after them.
+  bool edges_allowed = true;  // false: the slot path alone, as it was before the edges
+  bool by_edges = false;
+  uint8_t edge_code = 0;
+  int edges_held = 0;
+  std::vector<float> edge_sums;
+  std::vector<int8_t> edge_held;
+  int64_t edge_base = 0;
+  int64_t edges_busy_until = 0;  // outputs from here on have nothing pending
 
   // The other path and the output.
   StepSynth steps;
@@ -135,7 +159,12 @@ struct AudioRenderer::State {
     codes[size_t(code_count++)] = code;
   }
   void decimate();
+  void take_codes(const uint8_t* group_codes, int count);
+  void take_edges(int64_t group, uint8_t code);
+  void edge_room(int64_t end);
+  bool edges_pay(const uint8_t* group_codes, int count) const;
   void feed_quiet_groups(int64_t count);
+  void quiet_slot_groups(int64_t count);
   void make_room(int count);
   void push_quiet_inputs(int64_t count);
   void compact_inputs();
@@ -143,6 +172,7 @@ struct AudioRenderer::State {
   void put_samples(const float* values, int count);
   void put_silence(int64_t count);
   bool all_quiet() const { return last_loud_input < input_base; }
+  bool edges_quiet() const { return edges_held == 0 && next_output >= edges_busy_until; }
 };
 
 // Silence from `tick` on, nothing pending.
@@ -167,6 +197,13 @@ void AudioRenderer::State::restart(uint64_t tick) {
   input_base = std::min(where.first, next_input);
   input_count = int(next_input - input_base);
   last_loud_input = kLongAgo;
+  by_edges = false;
+  edge_code = 0;
+  edges_held = 0;
+  std::fill(edge_sums.begin(), edge_sums.end(), 0.0f);
+  std::fill(edge_held.begin(), edge_held.end(), int8_t{0});
+  edge_base = next_output - (d.edges ? d.edges->width() : 0);
+  edges_busy_until = next_output;
   steps.reset(0);
   speaker.set(speaker.speaker());
   speaker_settled = true;
@@ -205,6 +242,12 @@ void AudioRenderer::State::decimate() {
 
 // `count` groups of silent slots.
 void AudioRenderer::State::feed_quiet_groups(int64_t count) {
+  if (count > 0 && edge_code != 0) take_edges(code_base + code_count, 0);
+  quiet_slot_groups(count);
+}
+
+// The same for the slot path alone.
+void AudioRenderer::State::quiet_slot_groups(int64_t count) {
   // The samples that still have earlier slots under the filter.
   for (; count > 0 && code_base + code_count - last_code_group <= reach(); --count) append_code(0);
   decimate();
@@ -257,20 +300,97 @@ void AudioRenderer::State::compact_inputs() {
   input_count = keep;
 }
 
+// The codes of the next groups, to the edge path where it pays and else to
+// the slot path. Each takes the level as the codes it gets have it (zeros
+// meanwhile), so where they take turns every level the one leaves the other
+// takes up at the same tick, and their sum is the whole.
+void AudioRenderer::State::take_codes(const uint8_t* group_codes, int count) {
+  if (count == 0) return;
+  by_edges = design->edges && edges_allowed && edges_pay(group_codes, count);
+  if (by_edges) {
+    for (int k = 0; k < count; ++k) take_edges(code_base + code_count + k, group_codes[k]);
+    quiet_slot_groups(count);
+    return;
+  }
+  if (edge_code != 0) take_edges(code_base + code_count, 0);
+  for (int k = 0; k < count; ++k) append_code(group_codes[k]);
+}
+
+// Whether the edges in these codes cost less than filtering their slots.
+bool AudioRenderer::State::edges_pay(const uint8_t* group_codes, int count) const {
+  int edges = 0;
+  uint8_t last = edge_code;
+  for (int k = 0; k < count; ++k) {
+    edges += std::popcount(unsigned(group_codes[k] ^ last));
+    last = group_codes[k];
+  }
+  const Design& d = *design;
+  const double per_edge = d.edges->width() * (d.edges->exact() ? 1.0 : 8.0);
+  const double per_group = (d.decimator.decimating() ? double(d.decimator.groups_under_filter()) /
+                                                           d.decimator.groups_per_sample()
+                                                     : 0.0) +
+                           double(d.resampler.stride()) * (d.resampler.exact() ? 1.0 : 2.0) *
+                               kSlots * double(kOutputRate) / double(d.ticks_per_second);
+  return edges * per_edge <= count * per_group;
+}
+
+// The edges of the five streams at the start of `group`.
+void AudioRenderer::State::take_edges(int64_t group, uint8_t code) {
+  unsigned changed = unsigned(code ^ edge_code);
+  if (changed == 0) return;
+  edge_code = code;
+  const VoiceEdgeShape& e = *design->edges;
+  const int width = e.width();
+  for (int b = 0; changed != 0; ++b, changed >>= 1) {
+    if (!(changed & 1)) continue;
+    const uint64_t tick = uint64_t(group) * kSlots + uint64_t(b);
+    const int64_t first = e.first_output(tick);
+    edge_room(first + width + 1);
+    const bool rising = code >> b & 1;
+    e.add(tick, rising, &edge_sums[size_t(first - edge_base)]);
+    edge_held[size_t(first + width - edge_base)] =
+        int8_t(edge_held[size_t(first + width - edge_base)] + (rising ? 1 : -1));
+    edges_busy_until = std::max(edges_busy_until, first + width + 1);
+  }
+}
+
+// Room for outputs up to `end`: what is rendered is dropped. An edge near
+// the present starts a little before the next output (outputs never made
+// at the start of the sound): there is room for that before it.
+void AudioRenderer::State::edge_room(int64_t end) {
+  if (end - edge_base <= kEdgeCapacity) return;
+  const int64_t lead = design->edges->width();
+  const int64_t keep = std::max<int64_t>(edges_busy_until - next_output, 0);
+  if (keep > 0) {
+    std::memmove(edge_sums.data() + lead, edge_sums.data() + (next_output - edge_base),
+                 size_t(keep) * sizeof(float));
+    std::memmove(edge_held.data() + lead, edge_held.data() + (next_output - edge_base),
+                 size_t(keep));
+  }
+  std::fill(edge_sums.begin(), edge_sums.begin() + lead, 0.0f);
+  std::fill(edge_sums.begin() + lead + keep, edge_sums.end(), 0.0f);
+  std::fill(edge_held.begin(), edge_held.begin() + lead, int8_t{0});
+  std::fill(edge_held.begin() + lead + keep, edge_held.end(), int8_t{0});
+  edge_base = next_output - lead;
+}
+
 void AudioRenderer::State::feed_slots(const uint8_t* levels, int count) {
   if (count <= 0) return;
   // The mixer holds the speaker: the level the port held ends here.
   if (steps.level() != 0.0f) steps.step_to(design->sample_time(position), 0.0f);
   known = position + uint64_t(count);
+  uint8_t group_codes[AudioRenderer::kSlotChunk / kSlots + 1];
+  int groups = 0;
   int i = 0;
   if (int bit = int(position % kSlots); bit != 0) {
     for (; i < count && bit < kSlots; ++i, ++bit) partial = uint8_t(partial | levels[i] << bit);
-    if (bit == kSlots) append_code(partial), partial = 0;
+    if (bit == kSlots) group_codes[groups++] = partial, partial = 0;
   }
   for (; i + kSlots <= count; i += kSlots)
-    append_code(uint8_t(levels[i] | levels[i + 1] << 1 | levels[i + 2] << 2 | levels[i + 3] << 3 |
-                        levels[i + 4] << 4));
+    group_codes[groups++] = uint8_t(levels[i] | levels[i + 1] << 1 | levels[i + 2] << 2 |
+                                    levels[i + 3] << 3 | levels[i + 4] << 4);
   for (int bit = 0; i < count; ++i, ++bit) partial = uint8_t(partial | levels[i] << bit);
+  take_codes(group_codes, groups);
   decimate();
   position += uint64_t(count);
   last_slot = levels[count - 1];
@@ -286,7 +406,7 @@ void AudioRenderer::State::feed_silence(uint64_t tick) {
       position = tick;
       return;
     }
-    append_code(partial);
+    take_codes(&partial, 1);
     partial = 0;
     position = boundary;
   }
@@ -377,9 +497,13 @@ void AudioRenderer::State::render() {
   const int64_t by_slots = resampler.outputs_before(input_base + input_count);
   const int64_t by_steps =
       int64_t(known * uint64_t(kOutputRate) / d.ticks_per_second) - d.steps.reach() + 1;
-  const int64_t end = std::min({by_slots, by_steps, limit});
+  // The edges still to come lie in the group being filled or later: they
+  // touch no output before the first of its first tick.
+  const int64_t by_edge_path =
+      d.edges ? d.edges->first_output(uint64_t(code_base + code_count) * kSlots) : by_steps;
+  const int64_t end = std::min({by_slots, by_steps, by_edge_path, limit});
   while (next_output < end) {
-    if (where.first > last_loud_input && steps.quiet() && speaker_settled) {
+    if (where.first > last_loud_input && steps.quiet() && edges_quiet() && speaker_settled) {
       // Silence up to the end: nothing to compute.
       put_silence(end - next_output);
       resampler.advance(where, end - next_output);
@@ -402,6 +526,18 @@ void AudioRenderer::State::render() {
     } else if (const float level = steps.level(); level != 0.0f) {
       for (int j = 0; j < count; ++j) block[j] += level;
     }
+    if (!edges_quiet()) {
+      // A stream held high after its edge is a fifth of a full step.
+      edge_room(next_output + count);
+      float* sums = &edge_sums[size_t(next_output - edge_base)];
+      int8_t* held = &edge_held[size_t(next_output - edge_base)];
+      for (int j = 0; j < count; ++j) {
+        edges_held += held[j];
+        block[j] += sums[j] + 0.2f * float(edges_held);
+        sums[j] = 0.0f;
+        held[j] = 0;
+      }
+    }
     const bool silent_after = block[count - 1] == 0.0f;
     speaker.process(block, count);
     speaker_settled = silent_after && speaker.settle();
@@ -419,6 +555,8 @@ AudioRenderer::AudioRenderer(int pass_rate, Speaker speaker)
 AudioRenderer::~AudioRenderer() = default;
 
 void AudioRenderer::set_speaker(Speaker speaker) { live_->speaker.set(speaker); }
+
+void AudioRenderer::set_edge_path(bool allowed) { live_->edges_allowed = allowed; }
 
 uint64_t AudioRenderer::position_ticks() const { return live_->position; }
 
@@ -487,6 +625,7 @@ void AudioRenderer::finish() {
   s.emit();
   live_->speaker = s.speaker;
   live_->speaker_settled = s.speaker_settled;
+  live_->edges_held = s.edges_held;
   live_->next_output = s.next_output;
   live_->where = s.where;
 }

@@ -26,6 +26,9 @@ class AudioRenderer {
 
   // The sound model after the band-limiting; chosen before any sound.
   void set_speaker(Speaker speaker);
+  // Whether the mixer's slots may go by their voices' edges where that pays
+  // (the default), or always through the slot filters (for comparison).
+  void set_edge_path(bool allowed);
 
   // Where the samples go; none: nobody listens.
   void set_output(AudioSink* sink) { output_ = sink; }

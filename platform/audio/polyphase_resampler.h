@@ -41,6 +41,7 @@ class PolyphaseResampler {
   // How many outputs from output 0 on have all their inputs below input `end`.
   int64_t outputs_before(int64_t end) const;
   int taps() const { return taps_; }      // input samples under the filter
+  bool exact() const { return exact_; }   // a row for each phase, or two rows interpolated
   int stride() const { return stride_; }  // inputs read: taps() and zeros after
   size_t table_bytes() const { return rows_.size() * sizeof(float); }
 

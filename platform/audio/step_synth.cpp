@@ -49,6 +49,16 @@ double StepShape::at(double x) const {
          p[3] * (t3 - t2);
 }
 
+double StepShape::slope(double x) const {
+  const double u = (x + reach_) * kPointsPerSample;
+  const int i = int(u);
+  const double t = u - i, t2 = t * t;
+  const double* p = &points_[2 * size_t(i)];
+  return (p[0] * (6 * t2 - 6 * t) + p[1] * (3 * t2 - 4 * t + 1) + p[2] * (6 * t - 6 * t2) +
+          p[3] * (3 * t2 - 2 * t)) *
+         kPointsPerSample;
+}
+
 float StepSynth::at(const StepShape& shape, int64_t n) {
   const double reach = shape.reach();
   const double t = double(n);

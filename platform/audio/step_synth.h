@@ -18,8 +18,10 @@ class StepShape {
   // Half its length in output samples: 0 before -reach(), 1 after reach().
   int reach() const { return reach_; }
   size_t table_bytes() const { return points_.size() * sizeof(double); }
-  // The response at x output samples after the step, |x| < reach().
+  // The response at x output samples after the step, |x| < reach(), and its
+  // slope (per output sample).
   double at(double x) const;
+  double slope(double x) const;
 
  private:
   static constexpr int kPointsPerSample = 32;
