@@ -130,7 +130,8 @@ struct AudioRenderer::State {
   // The other path and the output.
   StepSynth steps;
   SpeakerModel speaker;
-  bool speaker_settled = true;
+  bool speaker_resting = true;  // nothing it gives from here on could be heard
+  int64_t speaker_rested = 0;   // outputs written as zeros since it rested
   int64_t next_output = 0;
   PolyphaseResampler::Position where;
   int16_t samples[kOutputChunk] = {};
@@ -206,7 +207,8 @@ void AudioRenderer::State::restart(uint64_t tick) {
   edges_busy_until = next_output;
   steps.reset(0);
   speaker.set(speaker.speaker());
-  speaker_settled = true;
+  speaker_resting = true;
+  speaker_rested = 0;
   limit = INT64_MAX;
 }
 
@@ -503,9 +505,10 @@ void AudioRenderer::State::render() {
       d.edges ? d.edges->first_output(uint64_t(code_base + code_count) * kSlots) : by_steps;
   const int64_t end = std::min({by_slots, by_steps, by_edge_path, limit});
   while (next_output < end) {
-    if (where.first > last_loud_input && steps.quiet() && edges_quiet() && speaker_settled) {
+    if (where.first > last_loud_input && steps.quiet() && edges_quiet() && speaker_resting) {
       // Silence up to the end: nothing to compute.
       put_silence(end - next_output);
+      speaker_rested += end - next_output;
       resampler.advance(where, end - next_output);
       next_output = end;
       break;
@@ -539,8 +542,9 @@ void AudioRenderer::State::render() {
       }
     }
     const bool silent_after = block[count - 1] == 0.0f;
+    if (speaker_rested > 0) speaker.rest(speaker_rested), speaker_rested = 0;
     speaker.process(block, count);
-    speaker_settled = silent_after && speaker.settle();
+    speaker_resting = silent_after && speaker.at_rest();
     put_samples(block, count);
     next_output += count;
   }
@@ -624,7 +628,8 @@ void AudioRenderer::finish() {
   s.render();
   s.emit();
   live_->speaker = s.speaker;
-  live_->speaker_settled = s.speaker_settled;
+  live_->speaker_resting = s.speaker_resting;
+  live_->speaker_rested = s.speaker_rested;
   live_->edges_held = s.edges_held;
   live_->next_output = s.next_output;
   live_->where = s.where;

@@ -64,9 +64,14 @@ class SpeakerModel {
     for (int i = 0; i < count; ++i) x[i] = float(kConeGain * c.step(b.step(a.step(x[i]))));
     cone_[0] = a, cone_[1] = b, cone_[2] = c;
   }
-  // Every state so close to 0 that the output is silence from here on, given
-  // silence in: set them to 0 (silence then costs nothing).
-  bool settle();
+  // With silence in from here on, no output to come could round to a 16-bit
+  // step: the caller may stop calling process() and write zeros instead,
+  // telling rest() how many before it calls process() again.
+  bool at_rest() const;
+  // `count` samples of silence went by without process(): the state moves on
+  // as if they had been processed (and is set to 0 once it is far below
+  // anything audible).
+  void rest(int64_t count);
   // The magnitude of the filters (without the gain) at `hz`.
   double response(double hz) const;
 
@@ -82,11 +87,25 @@ class SpeakerModel {
     }
   };
 
+  // The state that silence in carries on: flat's blocker (its last input and
+  // output), or the cone's first input pair and each section's last outputs
+  // (each later section's inputs are the earlier one's outputs).
+  static constexpr int kMaxStates = 8;
+  static constexpr int kPowers = 24;  // silence of 2^24 samples or more settles anything
+  int states() const { return speaker_ == Speaker::flat ? 2 : 8; }
+  void get_state(double* s) const;
+  void set_state(const double* s);
+  void design_rest();
+
   Speaker speaker_ = kDefaultSpeaker;
   double rate_;
   double dc_pole_ = 0, dc_in_ = 0, dc_out_ = 0;
   // The cone: resonance, break-up, and the leak with the voice coil.
   Biquad cone_[3];
+  // One sample of silence as a matrix on the state, squared again and
+  // again; and the most a state of magnitude 1 can give at any later output.
+  double powers_[kPowers][kMaxStates][kMaxStates] = {};
+  double rest_bound_ = 0;
 };
 
 }  // namespace qx
