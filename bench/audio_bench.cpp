@@ -116,11 +116,13 @@ struct Rendered {
   std::vector<int16_t> samples;
 };
 
-Rendered Render(const Timeline& t, int runs, qx::Speaker speaker = qx::kDefaultSpeaker) {
+Rendered Render(const Timeline& t, int runs, qx::Speaker speaker = qx::kDefaultSpeaker,
+                bool edges = true) {
   Rendered best;
   for (int run = 0; run < runs; ++run) {
     Sink sink(run == 0);
     qx::AudioRenderer renderer(t.pass_rate, speaker);  // its set-up is measured apart
+    renderer.set_edge_path(edges);
     renderer.set_output(&sink);
     const double start = CpuSeconds();
     Replay(t, renderer);
@@ -132,13 +134,34 @@ Rendered Render(const Timeline& t, int runs, qx::Speaker speaker = qx::kDefaultS
 
 constexpr qx::Speaker kFlat = qx::Speaker::flat;
 
-// The fastest of several renderings of one timeline.
+// Edges of the five streams of slots (one for each slot of a pass).
+int64_t VoiceEdges(const Timeline& t) {
+  int64_t edges = 0;
+  uint8_t last[5] = {};
+  for (const Timeline::Event& e : t.events)
+    for (size_t i = 0; i < e.count; ++i) {
+      uint8_t& stream = last[(e.from + i) % 5];
+      edges += t.levels[e.first + i] != stream;
+      stream = t.levels[e.first + i];
+    }
+  return edges;
+}
+
+// The fastest of several renderings of one timeline, by the slot filters
+// alone (the renderer as it was) and with the voices' edges, taking turns.
 void Speed(const char* what, const Timeline& t) {
-  constexpr int kRuns = 9;
-  const double cpu = Render(t, kRuns).cpu;
+  constexpr int kRounds = 3, kRuns = 3;
+  double slots = 1e9, edges = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    slots = std::min(slots, Render(t, kRuns, qx::kDefaultSpeaker, false).cpu);
+    edges = std::min(edges, Render(t, kRuns).cpu);
+  }
   const double audio_s = t.seconds();
-  std::printf("%s, R %d, %.1f s of audio: %.3f s CPU (%.0f s audio per CPU s)\n", what, t.pass_rate,
-              audio_s, cpu, audio_s / cpu);
+  std::printf(
+      "%s, R %d, %.1f s of audio, %lld voice edges: slot filters alone %.4f s CPU (%.0f s audio "
+      "per CPU s), with the voices' edges %.4f s (%.0f s per CPU s): %.1f times as fast\n",
+      what, t.pass_rate, audio_s, static_cast<long long>(VoiceEdges(t)), slots, audio_s / slots,
+      edges, audio_s / edges, slots / edges);
 }
 
 Timeline AccordTimeline(int pass_rate, int repeats, uint16_t units) {
@@ -182,15 +205,19 @@ void EndToEnd(int pass_rate) {
 // Components the ideal signal lacks, in the flat rendering of each.
 void AliasFloor(int pass_rate) {
   const Timeline t = AccordTimeline(pass_rate, 1, 30);
-  const Rendered rendered = Render(t, 1, kFlat);
+  const Rendered slots = Render(t, 1, kFlat, false), edges = Render(t, 1, kFlat);
   const qx::SpeakerModel flat(kFlat, qx::kAudioRate);
   for (double clean_db : {-80.0, -110.0}) {
-    const auto floor = qx::test::MeasureAliasFloor(
-        t.levels, t.first_slot_tick, 5ull * uint64_t(pass_rate), rendered.samples, 0.5,
-        [&flat](double hz) { return flat.response(hz); }, clean_db);
+    const auto floor = [&](const Rendered& r) {
+      return qx::test::MeasureAliasFloor(
+          t.levels, t.first_slot_tick, 5ull * uint64_t(pass_rate), r.samples, 0.5,
+          [&flat](double hz) { return flat.response(hz); }, clean_db);
+    };
+    const auto before = floor(slots), now = floor(edges);
     std::printf(
-        "alias floor, R %d, where the ideal signal is below %.0f dB: %.1f dB (at %.0f Hz)\n",
-        pass_rate, clean_db, floor.floor_db, floor.floor_hz);
+        "alias floor, R %d, where the ideal signal is below %.0f dB: slot filters alone %.1f dB "
+        "(at %.0f Hz), with the voices' edges %.1f dB (at %.0f Hz)\n",
+        pass_rate, clean_db, before.floor_db, before.floor_hz, now.floor_db, now.floor_hz);
   }
 }
 
@@ -226,8 +253,8 @@ Timeline AccordThenRest() {
 // The loudest output while the speaker should be at rest: from 30 ms after
 // each run of the mixer that sounded (an Accord) to the next sound (a slot
 // at level 1 or the speaker held high), less the 2 ms the filters look
-// ahead, or to the end of the timeline. In dBFS; `gaps` counts the stretches.
-double RestPeakDbfs(const Timeline& t, const std::vector<int16_t>& audio, int* gaps = nullptr) {
+// ahead, or to the end of the timeline. `gaps` counts the stretches.
+int RestPeak(const Timeline& t, const std::vector<int16_t>& audio, int* gaps = nullptr) {
   const double ticks_per_second = 5.0 * t.pass_rate;
   const auto sample = [&](double tick) {
     return size_t(std::ceil(tick / ticks_per_second * 48000));
@@ -262,17 +289,24 @@ double RestPeakDbfs(const Timeline& t, const std::vector<int16_t>& audio, int* g
     end = std::max(end, e.count ? e.from + e.count : e.tick);
   rest(double(end));
   if (gaps) *gaps = count;
-  return qx::test::Db(peak / 32768.0);
+  return peak;
+}
+
+std::string Dbfs(int peak) {
+  if (peak == 0) return "silent (every sample 0)";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f dBFS", qx::test::Db(peak / 32768.0));
+  return text;
 }
 
 void RestAfterAccords(const char* what, const Timeline& t) {
   const auto cone = Render(t, 1).samples;
   const auto flat = Render(t, 1, kFlat).samples;
   int gaps = 0;
-  const double cone_peak = RestPeakDbfs(t, cone, &gaps);
+  const int cone_peak = RestPeak(t, cone, &gaps);
   const std::string where = gaps > 1 ? " (" + std::to_string(gaps) + " rests)" : "";
-  std::printf("%s%s, peak: %.1f dBFS (cone), %.1f dBFS (flat)\n", what, where.c_str(), cone_peak,
-              RestPeakDbfs(t, flat));
+  std::printf("%s%s, peak: %s (cone), %s (flat)\n", what, where.c_str(), Dbfs(cone_peak).c_str(),
+              Dbfs(RestPeak(t, flat)).c_str());
 }
 
 std::string Size(size_t bytes) {
@@ -300,7 +334,10 @@ int main() {
   Speed("whole round's timeline", round);
   for (int rate : kPassRates) EndToEnd(rate);
   for (int rate : kPassRates) AliasFloor(rate);
-  for (uint16_t hz : {uint16_t{1000}, uint16_t{4056}, uint16_t{5183}}) CueSpurs(hz);
+  // The cue tones the program plays (its transposition, load and menu cues,
+  // tempo ticks) and the tone whose harmonics lie near the Nyquist frequency.
+  for (int hz : {64, 100, 200, 215, 229, 300, 500, 600, 800, 1000, 1500, 2000, 3000, 4056, 5183})
+    CueSpurs(uint16_t(hz));
   RestAfterAccords("rest from 30 to 100 ms after one Accord, its bass at 65 Hz", AccordThenRest());
   RestAfterAccords(
       "rest from 30 ms after an Accord to the next sound, the loudest over a whole round", round);

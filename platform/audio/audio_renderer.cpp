@@ -7,7 +7,6 @@
 #include "platform/audio/audio_renderer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -310,7 +309,9 @@ void AudioRenderer::State::take_codes(const uint8_t* group_codes, int count) {
   if (count == 0) return;
   by_edges = design->edges && edges_allowed && edges_pay(group_codes, count);
   if (by_edges) {
-    for (int k = 0; k < count; ++k) take_edges(code_base + code_count + k, group_codes[k]);
+    const int64_t first = code_base + code_count;
+    for (int k = 0; k < count; ++k)
+      if (group_codes[k] != edge_code) take_edges(first + k, group_codes[k]);
     quiet_slot_groups(count);
     return;
   }
@@ -320,14 +321,18 @@ void AudioRenderer::State::take_codes(const uint8_t* group_codes, int count) {
 
 // Whether the edges in these codes cost less than filtering their slots.
 bool AudioRenderer::State::edges_pay(const uint8_t* group_codes, int count) const {
+  // Bits set in each 5-bit code (no popcount instruction in every build).
+  static constexpr uint8_t kBits[BitDecimator::kCodes] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2,
+                                                          3, 2, 3, 3, 4, 1, 2, 2, 3, 2, 3,
+                                                          3, 4, 2, 3, 3, 4, 3, 4, 4, 5};
   int edges = 0;
   uint8_t last = edge_code;
   for (int k = 0; k < count; ++k) {
-    edges += std::popcount(unsigned(group_codes[k] ^ last));
+    edges += kBits[group_codes[k] ^ last];
     last = group_codes[k];
   }
   const Design& d = *design;
-  const double per_edge = d.edges->width() * (d.edges->exact() ? 1.0 : 8.0);
+  const double per_edge = d.edges->width() * (d.edges->exact() ? 1.0 : 16.0);
   const double per_group = (d.decimator.decimating() ? double(d.decimator.groups_under_filter()) /
                                                            d.decimator.groups_per_sample()
                                                      : 0.0) +
