@@ -121,7 +121,8 @@ Rendered Render(const Timeline& t, int runs, qx::Speaker speaker = qx::kDefaultS
   Rendered best;
   for (int run = 0; run < runs; ++run) {
     Sink sink(run == 0);
-    qx::AudioRenderer renderer(t.pass_rate, speaker);  // its set-up is measured apart
+    qx::AudioRenderer renderer(t.pass_rate, speaker);
+    renderer.prepare();  // its set-up is measured apart
     renderer.set_edge_path(edges);
     renderer.set_output(&sink);
     const double start = CpuSeconds();
@@ -321,6 +322,7 @@ std::string Size(size_t bytes) {
 void SetUp(int pass_rate) {
   const double start = CpuSeconds();
   qx::AudioRenderer renderer(pass_rate);
+  renderer.prepare();
   const double end = CpuSeconds();
   std::printf("set-up, R %d: %.1f ms (%s of tables)\n", pass_rate, 1000 * (end - start),
               Size(renderer.table_bytes()).c_str());

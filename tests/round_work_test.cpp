@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/hosts/headless_host.h"
@@ -24,6 +26,7 @@ namespace {
 // given twice in a row.
 class WatchingHost : public HeadlessHost {
  public:
+  bool wants_frames() const override { return true; }
   void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override {
     if (presented_ > 0 && std::memcmp(shown_, indices, sizeof shown_) == 0 &&
         std::memcmp(palette_, palette16, sizeof palette_) == 0)
@@ -68,14 +71,22 @@ TEST(RoundWork, ARoundNobodyListensToIsTheRoundThatIsHeard) {
   // once. The program cannot tell: the same state, log and pictures.
   test::TempDir dir;
   RecordOptions unheard = test::DemoIn(QX_DATA_DIR);
+  unheard.frames_dir = dir / "unheard";
   RecordOptions heard = unheard;
   heard.wav_file = dir / "round.wav";
+  heard.frames_dir = dir / "heard";
   const RecordResult a = Record(unheard), b = Record(heard);
   EXPECT_EQ(a.exit_code, 0);
   EXPECT_EQ(a.state, b.state);
   EXPECT_EQ(a.log_lines, b.log_lines);
-  EXPECT_EQ(a.frames_presented, b.frames_presented);
   EXPECT_GT(a.log_lines.size(), 500u);
+  EXPECT_GT(a.frames_presented, 1000u);
+  ASSERT_EQ(a.frames_presented, b.frames_presented);
+  for (const auto& file : std::filesystem::directory_iterator(unheard.frames_dir)) {
+    const std::string name = file.path().filename().string();
+    ASSERT_EQ(test::ReadBytes(file.path().string()), test::ReadBytes(heard.frames_dir + "/" + name))
+        << name;
+  }
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ void AudioRenderer::State::restart(uint64_t tick) {
   edge_base = next_output - (d.edges ? d.edges->width() : 0);
   edges_busy_until = next_output;
   steps.reset(0);
-  speaker.set(speaker.speaker());
+  speaker.reset();
   speaker_resting = true;
   speaker_rested = 0;
   limit = INT64_MAX;
@@ -556,22 +556,40 @@ void AudioRenderer::State::render() {
 }
 
 AudioRenderer::AudioRenderer(int pass_rate, Speaker speaker)
-    : design_(std::make_unique<Design>(pass_rate)),
-      live_(std::make_unique<State>(*design_, *this, speaker)) {
-  live_->restart(0);
-}
+    : pass_rate_(pass_rate), speaker_(speaker) {}
 
 AudioRenderer::~AudioRenderer() = default;
 
-void AudioRenderer::set_speaker(Speaker speaker) { live_->speaker.set(speaker); }
+void AudioRenderer::prepare() {
+  if (live_) return;
+  design_ = std::make_unique<Design>(pass_rate_);
+  live_ = std::make_unique<State>(*design_, *this, speaker_);
+  live_->edges_allowed = edge_path_;
+  live_->restart(unheard_position_);
+}
 
-void AudioRenderer::set_edge_path(bool allowed) { live_->edges_allowed = allowed; }
+void AudioRenderer::set_speaker(Speaker speaker) {
+  speaker_ = speaker;
+  if (live_) live_->speaker.set(speaker);
+}
 
-uint64_t AudioRenderer::position_ticks() const { return live_->position; }
+void AudioRenderer::set_edge_path(bool allowed) {
+  edge_path_ = allowed;
+  if (live_) live_->edges_allowed = allowed;
+}
+
+uint64_t AudioRenderer::position_ticks() const {
+  return live_ ? live_->position : unheard_position_;
+}
+
+void AudioRenderer::pass_unheard(uint64_t tick) {
+  (live_ ? live_->position : unheard_position_) = tick;
+}
 
 size_t AudioRenderer::table_bytes() const {
+  if (!design_) return 0;
   return design_->decimator.table_bytes() + design_->resampler.table_bytes() +
-         design_->steps.table_bytes();
+         design_->steps.table_bytes() + (design_->edges ? design_->edges->table_bytes() : 0);
 }
 
 void AudioRenderer::emit(const int16_t* samples, int count) {
@@ -582,7 +600,11 @@ bool AudioRenderer::listened() const { return output_ && output_->listening(); }
 
 bool AudioRenderer::heard() {
   if (!listened()) return skipped_ = true, false;
-  if (skipped_) live_->restart(live_->position), skipped_ = false;
+  if (!live_)
+    prepare();
+  else if (skipped_)
+    live_->restart(live_->position);
+  skipped_ = false;
   return true;
 }
 
@@ -592,7 +614,7 @@ void AudioRenderer::flush_slots() {
   const int count = slot_count_;
   slot_count_ = 0;
   if (!heard()) {
-    live_->position += uint64_t(count);
+    pass_unheard(position_ticks() + uint64_t(count));
     return;
   }
   live_->feed_slots(slots_, count);
@@ -602,10 +624,10 @@ void AudioRenderer::flush_slots() {
 
 void AudioRenderer::catch_up(uint64_t tick, uint8_t port61, uint16_t divisor,
                              uint64_t tone_origin_tick) {
-  if (tick <= live_->position) return;
+  if (tick <= position_ticks()) return;
   if (hold_tap_) hold_tap_(hold_tap_context_, tick, port61, divisor, tone_origin_tick);
   if (!heard()) {
-    live_->position = tick;
+    pass_unheard(tick);
     return;
   }
   live_->feed_hold(tick, port61, divisor, tone_origin_tick);

@@ -73,7 +73,9 @@ class AudioRenderer {
   void finish();
 
   uint64_t position_ticks() const;
-  // The filters' tables, set up once (for the benchmark).
+  // The filters are designed when sound is first rendered; this designs
+  // them now (for the benchmark). Their tables' size, 0 before.
+  void prepare();
   size_t table_bytes() const;
 
  private:
@@ -83,7 +85,12 @@ class AudioRenderer {
   // Whether the samples are taken now; after a stretch nobody took, the
   // rendering starts afresh at the present.
   bool heard();
-  std::unique_ptr<Design> design_;  // filters, set up once
+  void pass_unheard(uint64_t tick);  // the position moves on, nothing rendered
+  int pass_rate_;
+  Speaker speaker_;
+  bool edge_path_ = true;
+  uint64_t unheard_position_ = 0;   // the position before anything was rendered
+  std::unique_ptr<Design> design_;  // filters, set up when first heard
   std::unique_ptr<State> live_;
   AudioSink* output_ = nullptr;
   SlotTap slot_tap_ = nullptr;

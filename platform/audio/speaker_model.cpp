@@ -113,6 +113,11 @@ void SpeakerModel::design_rest() {
   }
 }
 
+void SpeakerModel::reset() {
+  const double zero[kMaxStates] = {};
+  set_state(zero);
+}
+
 bool SpeakerModel::at_rest() const {
   double s[kMaxStates];
   get_state(s);

@@ -44,6 +44,8 @@ class SpeakerModel {
   SpeakerModel(Speaker speaker, int rate) : rate_(rate) { set(speaker); }
   void set(Speaker speaker);
   Speaker speaker() const { return speaker_; }
+  // Back at rest, as when set.
+  void reset();
 
   // Samples of speaker level (0 at rest, 1 for a full step) become samples
   // of output (full scale 1), in place.

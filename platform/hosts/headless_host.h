@@ -30,6 +30,7 @@ class HeadlessHost : public Host {
   void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override;
   void audio(const int16_t* samples, size_t count) override;
   bool wants_audio() const override { return audio_fn_ != nullptr; }
+  bool wants_frames() const override { return frame_fn_ != nullptr; }
 
   uint64_t frames_presented() const { return frames_; }
 

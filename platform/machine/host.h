@@ -29,6 +29,8 @@ class Host {
   // its sound so far was handed over. A real-time host keeps the clock's pace
   // here; keys and pictures wait for on_time, as they waited on the machine.
   virtual void keep_pace(Machine& /*machine*/) {}
+  // False when nobody looks: the machine then composes no pictures at all.
+  virtual bool wants_frames() const { return true; }
 };
 
 }  // namespace qx

@@ -94,6 +94,12 @@ void Machine::process_due() {
 }
 
 void Machine::present_due_frame() {
+  if (!host_.wants_frames()) {
+    // Nobody looks: when somebody does, everything shown is new to them.
+    view_changed_ = true;
+    presented_any_ = false;
+    return;
+  }
   const bool palette_differs =
       !presented_any_ || std::memcmp(presented_palette_, palette_, sizeof palette_) != 0;
   if (!view_changed_ && !palette_differs && dirty_first_[0] > dirty_last_[0] &&

@@ -144,10 +144,12 @@ bool RunToTheEnd(Recording& run) {
 
 // Finishes every output, the quick ones first; false when any of it could
 // not be written. `hurried`: a signal asked for the end at once meanwhile,
-// and the video was left unfinished.
-bool FinishOutputs(RecorderOutputs& outputs, Recording& run, RecordResult& result, bool& hurried) {
+// and the video was left unfinished. The state is made for --state, and for
+// the tests in-process (`keep`).
+bool FinishOutputs(const RecordOptions& o, RecorderOutputs& outputs, Recording& run, bool keep,
+                   RecordResult& result, bool& hurried) {
   bool ok = outputs.finish_streams();
-  result.state = StateJson(run.program->q);
+  if (keep || !o.state_file.empty()) result.state = StateJson(run.program->q);
   ok = outputs.write_end_files(result.state, *run.machine) && ok;
   result.frames_presented = run.host->frames_presented();
   g_quick_outputs_written = 1;
@@ -204,7 +206,7 @@ RecordResult RunOnce(const RecordOptions& o, bool keep_lines) {
   const bool stopped = RunToTheEnd(run);
   const bool failed = outputs->failed();
   bool hurried = false;
-  const bool ok = FinishOutputs(*outputs, run, result, hurried);
+  const bool ok = FinishOutputs(o, *outputs, run, keep_lines, result, hurried);
   Summarize(run, stopped, failed, hurried, result);
   if (!ok && result.exit_code == 0) result.exit_code = 1;
   return result;
