@@ -10,7 +10,8 @@
 #   file:GLOB    a file (a shell pattern, for libraries without pkg-config)
 
 # Building and running the program (run.sh): compiler, CMake, the window,
-# PNG output, the recorder's command line and JSON.
+# PNG output (libpng, and zlib for the recorder's frames), the recorder's
+# command line and JSON.
 qx_build_needs=(
   "cmd:c++ g++"
   "cmd:make make"
@@ -19,6 +20,7 @@ qx_build_needs=(
   "cmd:gzip gzip"
   "pc:sdl2 libsdl2-dev"
   "pc:libpng libpng-dev"
+  "pc:zlib zlib1g-dev"
   "pc:nlohmann_json nlohmann-json3-dev"
   "pc:CLI11 libcli11-dev"
 )

@@ -26,10 +26,10 @@ void OnPngWarning(png_structp, png_const_charp) {}
 }  // namespace
 
 bool WriteIndexedPng(const char* path, const uint8_t* indices, int height, const uint8_t* palette16,
-                     const char* comment, PngEffort effort) {
+                     const char* comment) {
   FILE* file = std::fopen(path, "wb");
   if (!file) return false;
-  bool written = WriteIndexedPng(file, indices, height, palette16, comment, effort);
+  bool written = WriteIndexedPng(file, indices, height, palette16, comment);
   const int error = errno;
   if (std::fclose(file) != 0 && written) return false;
   errno = error;
@@ -37,7 +37,7 @@ bool WriteIndexedPng(const char* path, const uint8_t* indices, int height, const
 }
 
 bool WriteIndexedPng(FILE* file, const uint8_t* indices, int height, const uint8_t* palette16,
-                     const char* comment, PngEffort effort) {
+                     const char* comment) {
   t_failure_errno = 0;
   errno = 0;
   png_structp png =
@@ -64,13 +64,6 @@ bool WriteIndexedPng(FILE* file, const uint8_t* indices, int height, const uint8
     text.key = const_cast<png_charp>("Comment");
     text.text = const_cast<png_charp>(comment);
     png_set_text(png, info, &text, 1);
-  }
-  if (effort == PngEffort::fast) {
-    // Deflate's quickest levels and no row filters: 40 % of the time of
-    // libpng's defaults on the demonstration's pictures, files 1.6 times
-    // as large.
-    png_set_compression_level(png, 2);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y)

@@ -9,18 +9,15 @@
 
 namespace qx {
 
-// How hard zlib works: the pictures at the end are written once and kept
-// small; a frame sequence is hundreds of pictures written while the program
-// runs, so its frames are written fast (the same pixels, larger files).
-enum class PngEffort { small, fast };
-
 // Writes `height` rows of 640 palette indices with a 16-entry PLTE, and a
-// Comment text chunk when `comment` is given. Returns false, with errno
-// telling why and nothing printed, when the file cannot be written.
+// Comment text chunk when `comment` is given, compressed hard (the pictures
+// at the end, written once; a frame sequence goes by PngFrameWriter).
+// Returns false, with errno telling why and nothing printed, when the file
+// cannot be written.
 bool WriteIndexedPng(const char* path, const uint8_t* indices, int height, const uint8_t* palette16,
-                     const char* comment = nullptr, PngEffort effort = PngEffort::small);
+                     const char* comment = nullptr);
 // The same into an open file, flushed and left open.
 bool WriteIndexedPng(FILE* file, const uint8_t* indices, int height, const uint8_t* palette16,
-                     const char* comment = nullptr, PngEffort effort = PngEffort::small);
+                     const char* comment = nullptr);
 
 }  // namespace qx

@@ -55,6 +55,7 @@ bool RecorderOutputs::prepare() {
       return false;
     }
     frames_on_ = true;
+    frames_png_ = std::make_unique<PngFrameWriter>();
   }
   if (!o_.log_file.empty()) {
     log_ = std::fopen(o_.log_file.c_str(), "w");
@@ -92,7 +93,7 @@ void RecorderOutputs::add_frame(const uint8_t* indices, const uint8_t* palette16
   std::snprintf(comment, sizeof comment, "display frame %llu at %.3f ms",
                 static_cast<unsigned long long>(frame),
                 double(frame) * 1000.0 / Machine::kFramesPerSecond);
-  if (!WriteIndexedPng(path, indices, kScreenHeight, palette16, comment, PngEffort::fast)) {
+  if (!frames_png_->write(path, indices, palette16, comment)) {
     frame_error_ = errno ? errno : EIO;
     failed_frame_ = path;  // the first failure ends the run: told once
     unlink(path);          // no cut-off frame among the whole ones

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tools/quavex_record/frames_folder.h"
+#include "tools/quavex_record/png_frames.h"
 #include "tools/quavex_record/recorder.h"
 #include "tools/quavex_record/video_writer.h"
 #include "tools/quavex_record/wav_writer.h"
@@ -65,6 +66,7 @@ class RecorderOutputs {
   WavWriter wav_;
   FramesFolder frames_;
   bool frames_on_ = false;
+  std::unique_ptr<PngFrameWriter> frames_png_;  // with frames_on_
   uint64_t frames_written_ = 0;
   int frame_error_ = 0;
   std::string failed_frame_;
