@@ -311,18 +311,24 @@ TEST(Recorder, PicturesAreIndexedPngsInThePaletteOfTheRegisters) {
   EXPECT_EQ(files, r.frames_presented);
   ASSERT_GT(files, 0u);
   EXPECT_TRUE(fs::exists(o.frames_dir + "/000000.png"));
-  // Each names the display frame it is shown from, later for every file.
+  // Each names the display frame it is shown from, later for every file;
+  // the last (most of its rows kept from the pictures before) shows what the
+  // screenshot shows.
   long previous = -1;
+  Png frame;
   for (size_t n = 0; n < files; ++n) {
     char name[32];
     std::snprintf(name, sizeof name, "/%06zu.png", n);
-    const Png frame = ReadPng(o.frames_dir + name);
+    frame = ReadPng(o.frames_dir + name);
     ASSERT_TRUE(frame.ok) << name;
     long number = -1;
     ASSERT_EQ(std::sscanf(frame.comment.c_str(), "display frame %ld", &number), 1) << name;
     EXPECT_GT(number, previous) << name;
     previous = number;
   }
+  const Png shot = ReadPng(o.screenshot_file);
+  EXPECT_TRUE(frame.pixels == shot.pixels);
+  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(frame.palette[i].red, shot.palette[i].red) << i;
 }
 
 TEST(Recorder, EgaRegisterValuesBecomeTwoThirdsAndOneThirdChannels) {
