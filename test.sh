@@ -48,6 +48,25 @@ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER
 cmake --build build-clang -j"$jobs"
 (cd build-clang && ctest "${ctest_args[@]}" -LE slow)
 
+# The same samples and pictures from every build: g++, clang, and where this
+# CPU runs it a build for x86-64-v3, whose FMA would show any floating-point
+# contraction (only its recorder is built).
+stage "the same output from every build"
+builds=(build build-clang)
+missing=
+for flag in avx avx2 bmi1 bmi2 f16c fma abm movbe xsave; do
+  grep -qw "$flag" /proc/cpuinfo || missing="$missing $flag"
+done
+if [ -z "$missing" ]; then
+  cmake -S . -B build-v3 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS=-march=x86-64-v3 \
+    -DBUILD_TESTING=OFF -DQX_BENCH=OFF -DQX_VIDEO=OFF "${strict[@]}" >/dev/null
+  cmake --build build-v3 -j"$jobs" --target quavex-record
+  builds+=(build-v3)
+else
+  echo "x86-64-v3 build skipped: this CPU lacks$missing"
+fi
+tests/system/same_output_test.sh "${builds[@]}"
+
 # The file readers under libFuzzer for a bounded time, starting from the kept
 # corpus (new finds go to a scratch directory, not into the repository).
 stage "fuzzing"
