@@ -37,7 +37,7 @@ class PngFrameWriter {
   struct Band {
     std::vector<uint8_t> buffer;  // room for the worst case
     size_t deflated = 0;          // bytes of it in use, ending on a full flush
-    uLong adler = 1;                // of its filtered rows
+    uLong adler = 1;              // of its filtered rows
     size_t raw_bytes = 0;
   };
   void deflate_band(int band, const uint8_t* indices);
