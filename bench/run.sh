@@ -7,12 +7,16 @@
 # audio renderer's throughput, alias floor, cue tone spurs, rest after an
 # Accord and table sizes, and the time from start to the window and to its
 # first picture; the web page's size and CPU share in headless chromium.
+# The headless rounds and the window's wake-ups are measured beside the
+# same of an earlier revision (QX_BENCH_BEFORE, the tree before the second
+# round of sound and speed work by default), built once into BUILD_DIR-before.
 # Run by hand:  bench/run.sh [BUILD_DIR]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-release}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
+before_rev=${QX_BENCH_BEFORE:-2b74041}
 
 echo "== Quavex benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
@@ -28,6 +32,30 @@ if ! cmake --build "$build" -j"$(nproc)" >"$build/bench_build.log" 2>&1; then
 fi
 echo "build: $build ($(grep -m1 CMAKE_BUILD_TYPE: "$build/CMakeCache.txt" | cut -d= -f2))"
 
+# The earlier revision: its sources from git, its window and recorder built
+# Release without tests, and the round benchmark compiled against its
+# libraries (the recorder's entry points are the same).
+before=$build-before
+if [[ "$(cat "$before/revision" 2>/dev/null)" != "$before_rev" || ! -x "$before/round_bench" ]]; then
+  echo "building $before_rev in $before ..."
+  rm -rf "$before"
+  mkdir -p "$before/src"
+  if git -C "$root" archive "$before_rev" | tar -x -C "$before/src" &&
+    cmake -S "$before/src" -B "$before/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+      >"$before/build.log" 2>&1 &&
+    cmake --build "$before/build" -j"$(nproc)" --target quavex quavex-record >>"$before/build.log" 2>&1 &&
+    c++ -O2 -std=c++20 -I"$before/src" -I"$before/build/generated" "$root/bench/round_bench.cpp" \
+      -Wl,--start-group $(find "$before/build" -name '*.a') -Wl,--end-group -lpng -lz -ldl \
+      -o "$before/round_bench" >>"$before/build.log" 2>&1; then
+    echo "$before_rev" >"$before/revision"
+  else
+    tail -5 "$before/build.log"
+    echo "the earlier revision did not build (log: $before/build.log): no figures before"
+  fi
+fi
+have_before=0
+[[ -x "$before/round_bench" ]] && have_before=1
+
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
@@ -37,31 +65,42 @@ cleanup() {
 trap cleanup EXIT
 
 # ---- 1. headless: one whole round, recorded three ways ----------------------
-# CPU time of `runs` recordings of the same round, each with the options given;
-# prints the mean per run in seconds and the peak memory in kB.
-headless() {
-  local runs=$1
-  shift
-  /usr/bin/time -f '%U %S %M' -o "$work/time" bash -c '
-    recorder=$1 runs=$2; shift 2
-    for _ in $(seq "$runs"); do "$recorder" "$@" 2>/dev/null || exit 1; done' \
-    _ "$build/quavex-record" "$runs" --dir "$build/share" "$@" || echo "quavex-record failed" >&2
-  awk -v n="$runs" '{ printf "%.4f %d\n", ($1 + $2) / n, $3 }' "$work/time"
+# The CPU time of one round in-process (bench/round_bench.cpp: the program's
+# start is not in it), the best of three, the earlier revision's and the
+# present one's taking turns. Prints "before now virtual_seconds".
+round() {
+  local best_before=1e9 best_now=1e9 line virtual=0
+  for _ in 1 2 3; do
+    if ((have_before)); then
+      rm -rf "$work/frames" && mkdir -p "$work/frames"
+      line=$("$before/round_bench" 1 --dir "$before/build/share" "$@") &&
+        best_before=$(awk -v a="$best_before" -v b="${line% *}" 'BEGIN { print (b < a) ? b : a }')
+    fi
+    rm -rf "$work/frames" && mkdir -p "$work/frames"
+    line=$("$build/round_bench" 1 --dir "$build/share" "$@") || { echo "round_bench failed" >&2; continue; }
+    best_now=$(awk -v a="$best_now" -v b="${line% *}" 'BEGIN { print (b < a) ? b : a }')
+    virtual=${line#* }
+  done
+  echo "$best_before $best_now $virtual"
 }
-"$build/quavex-record" --dir "$build/share" --state "$work/state.json" 2>/dev/null
-virtual_s=$(jq '.virtual_ms / 1000' "$work/state.json")
-read -r wav_cpu peak_kb < <(headless 10 --wav "$work/round.wav" --state "$work/state.json")
-read -r state_cpu _ < <(headless 20 --state "$work/state.json")
-mkdir -p "$work/frames"
-read -r frames_cpu _ < <(headless 2 --frames "$work/frames")
+print_round() {
+  awk -v what="$1" -v b="$2" -v n="$3" -v v="$4" -v target="$5" -v extra="${6:-}" 'BEGIN {
+    line = sprintf("  %-12s now %.4f s CPU = %.0f times real time (target %d)", what, n, v / n, target)
+    if (b < 1e9) line = line sprintf(", before %.4f s = %.0f times", b, v / b)
+    print line extra }'
+}
+echo "headless round, CPU time in-process, the best of three; before: $before_rev"
+read -r b n virtual_s < <(round --wav "$work/round.wav")
+print_round "--wav" "$b" "$n" "$virtual_s" 2500
+read -r b n _ < <(round)
+print_round "no outputs" "$b" "$n" "$virtual_s" 40000
+read -r b n _ < <(round --frames "$work/frames")
 # The files' bytes, not the disk blocks they take (1210 small files).
 frames_mb=$(cat "$work"/frames/*.png | wc -c | awk '{ printf "%.1f", $1 / 1e6 }')
-awk -v v="$virtual_s" -v w="$wav_cpu" -v s="$state_cpu" -v f="$frames_cpu" -v m="$peak_kb" \
-  -v fm="$frames_mb" 'BEGIN {
-  printf "headless round, %.1f s virtual (mean CPU of several runs; targets 1000 and 5000):\n", v
-  printf "  --wav --state:  %.3f s CPU = %.0f virtual s per CPU s, peak %.1f MB\n", w, v / w, m / 1024
-  printf "  --state only:   %.3f s CPU = %.0f virtual s per CPU s\n", s, v / s
-  printf "  --frames:       %.2f s CPU for the round'"'"'s pictures (%s MB of PNG)\n", f, fm }'
+print_round "--frames" "$b" "$n" "$virtual_s" 300 " ($frames_mb MB of PNG now)"
+/usr/bin/time -f '%M' -o "$work/peak" "$build/quavex-record" --dir "$build/share" \
+  --wav "$work/round.wav" --state "$work/state.json" 2>/dev/null
+awk '{ printf "  peak memory of quavex-record --wav --state: %.1f MB\n", $1 / 1024 }' "$work/peak"
 
 # ---- 1b. one whole round as a video (1280 x 960), each container ------------
 for ext in mp4 webm; do
@@ -117,13 +156,50 @@ else
     echo "window: start times skipped (cannot build bench/x11/start_watch.cpp: $(head -1 "$work/watch.log"))"
   fi
 
+  # Wake-ups: the voluntary context switches of the program's threads (its
+  # own, and SDL's audio thread), counted from /proc between two moments.
+  wakeups() {
+    local total=0 main
+    main=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+    for task in /proc/"$1"/task/*; do
+      total=$((total + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null || echo 0)))
+    done
+    echo "$main $total"
+  }
+  print_wakeups() {
+    awk -v what="$1" -v m0="$2" -v t0="$3" -v m1="$4" -v t1="$5" -v s="$6" 'BEGIN {
+      printf "%s: %.0f wake-ups a second, %.0f of them the program'"'"'s own thread (over %d s)\n",
+             what, (t1 - t0) / s, (m1 - m0) / s, s }'
+  }
+  # The earlier revision's window for 20 s of the demonstration, for its
+  # wake-ups beside the present one's.
+  if ((have_before)) && [[ -x "$before/build/quavex" ]]; then
+    (cd "$before/build/share" && exec "$before/build/quavex") &
+    old_pid=$!
+    sleep 5
+    read -r m0 t0 < <(wakeups "$old_pid")
+    sleep 20
+    read -r m1 t1 < <(wakeups "$old_pid")
+    print_wakeups "window before ($before_rev), 5 to 25 s" "$m0" "$t0" "$m1" "$t1" 20
+    kill "$old_pid"
+    wait "$old_pid" 2>/dev/null
+  fi
+
   start_ns=$(date +%s%N)
   (cd "$build/share" && exec "$build/quavex") &
   pid=$!
   wid=$(timeout 15 xdotool search --sync --name '^Quavex$' | head -1)
   echo "window: running one whole round (${round_s} s) ..."
+  sleep 5
+  read -r m0 t0 < <(wakeups "$pid")
+  sleep 20
+  read -r m1 t1 < <(wakeups "$pid")
+  print_wakeups "window now, 5 to 25 s" "$m0" "$t0" "$m1" "$t1" 20
   sleep $((round_s - (($(date +%s%N) - start_ns) / 1000000000)))
   if kill -0 "$pid" 2>/dev/null; then
+    read -r m2 t2 < <(wakeups "$pid")
+    elapsed_s=$((($(date +%s%N) - start_ns) / 1000000000 - 5))
+    print_wakeups "window now, from 5 s to the round's end" "$m0" "$t0" "$m2" "$t2" "$elapsed_s"
     read -r -a stat <"/proc/$pid/stat"
     # utime and stime are fields 14 and 15 (after a command name without spaces).
     ticks=$((stat[13] + stat[14]))

@@ -366,8 +366,8 @@ void AudioRenderer::State::take_edges(int64_t group, uint8_t code) {
 // at the start of the sound): there is room for that before it.
 void AudioRenderer::State::edge_room(int64_t end) {
   if (end - edge_base <= kEdgeCapacity) return;
-  const int64_t lead = design->edges->width();
-  const int64_t keep = std::max<int64_t>(edges_busy_until - next_output, 0);
+  const int lead = design->edges->width();
+  const int keep = int(std::max<int64_t>(edges_busy_until - next_output, 0));
   if (keep > 0) {
     std::memmove(edge_sums.data() + lead, edge_sums.data() + (next_output - edge_base),
                  size_t(keep) * sizeof(float));

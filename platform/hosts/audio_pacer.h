@@ -59,7 +59,9 @@ namespace qx {
 class AudioPacer {
  public:
   static constexpr int kRate = kAudioRate;  // the device runs at it too
-  static constexpr double kLagMs = 40.0;
+  // With the window's device blocks of 1024 samples (21.3 ms) the lag stays
+  // below kMaxLagMs.
+  static constexpr double kLagMs = 38.0;
   static constexpr double kMinLagMs = 20.0;
   static constexpr double kMaxLagMs = 60.0;
   // At most this much off the nominal rate is a device at all; beyond, the
