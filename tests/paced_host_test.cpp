@@ -95,6 +95,41 @@ TEST(ShownPicture, DrawsTheRowsThatChangedAndAllOfThemWhereAPaletteChangeShows) 
   }
 }
 
+TEST(ShownPicture, DrawsTheRowsTheMachineSaysChangedAndGathersThemUntilDrawn) {
+  // The machine's own picture, kept as it is between presents, with the rows
+  // it says changed: those are drawn, nothing is compared (a row changed
+  // behind its back shows only when flagged), and rows given twice before a
+  // draw are all drawn once. A picture given whole after them is drawn whole.
+  ShownPicture shown;
+  Picture p;
+  bool flags[kScreenHeight] = {};
+  const auto give = [&](std::vector<int> rows) {
+    std::fill(flags, flags + kScreenHeight, false);
+    for (int y : rows) flags[y] = true;
+    shown.give_rows(p.indices.data(), p.palette, flags);
+  };
+  ShownPicture::Update update;
+  give({});
+  shown.update(update);
+  EXPECT_TRUE(update.whole);  // the first picture
+  p.row(20, 1), p.row(40, 2), p.row(300, 3);
+  give({20});
+  give({300});
+  EXPECT_EQ(shown.indices(), p.indices.data());
+  shown.update(update);
+  EXPECT_FALSE(update.whole);
+  EXPECT_TRUE(update.looks_new);
+  EXPECT_EQ(RowsOf(update), (std::vector<int>{20, 300}));
+  give({});
+  shown.update(update);
+  EXPECT_FALSE(update.looks_new);
+  EXPECT_TRUE(RowsOf(update).empty());
+  shown.give(p.indices.data(), p.palette);
+  shown.update(update);
+  EXPECT_TRUE(update.whole);
+  EXPECT_EQ(RowsOf(update), AllRows());
+}
+
 // ---- the host ------------------------------------------------------------------
 
 constexpr double kNever = std::numeric_limits<double>::infinity();

@@ -19,6 +19,11 @@ void PacedHost::present(const uint8_t* indices, const uint8_t* palette16, uint64
   picture_.give(indices, palette16);
 }
 
+void PacedHost::present_rows(const uint8_t* indices, const uint8_t* palette16, uint64_t,
+                             const bool* rows_changed) {
+  picture_.give_rows(indices, palette16, rows_changed);
+}
+
 void PacedHost::audio(const int16_t* samples, size_t count) {
   if (!wants_audio()) return;
   pacer_.queued(count);

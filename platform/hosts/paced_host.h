@@ -25,6 +25,8 @@ class PacedHost : public Host {
   // same wait, without keys or pictures, which wait as on the real machine.
   void keep_pace(Machine& machine) final;
   void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) final;
+  void present_rows(const uint8_t* indices, const uint8_t* palette16, uint64_t frame,
+                    const bool* rows_changed) final;
   void audio(const int16_t* samples, size_t count) final;
   // A device that stopped taking sound is left: the program goes on silently.
   bool wants_audio() const final { return started_ && pacer_.has_device(); }

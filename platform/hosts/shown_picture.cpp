@@ -6,7 +6,16 @@
 namespace qx {
 
 void ShownPicture::give(const uint8_t* indices, const uint8_t* palette16) {
+  if (source_) whole_ = true, source_ = nullptr;  // the rows given before are not kept
   std::memcpy(indices_, indices, sizeof indices_);
+  std::memcpy(palette_, palette16, sizeof palette_);
+  given_ = true;
+}
+
+void ShownPicture::give_rows(const uint8_t* indices, const uint8_t* palette16,
+                             const bool* rows_changed) {
+  if (source_ != indices) whole_ = true, source_ = indices;  // another picture
+  for (int row = 0; row < kScreenHeight; ++row) pending_[row] = pending_[row] || rows_changed[row];
   std::memcpy(palette_, palette16, sizeof palette_);
   given_ = true;
 }
@@ -17,8 +26,9 @@ bool ShownPicture::palette_change_shows() const {
   uint16_t registers = 0;
   for (int i = 0; i < 16; ++i)
     if (palette_[i] != shown_palette_[i]) registers = uint16_t(registers | 1u << i);
-  for (const uint8_t index : indices_)
-    if (registers >> (index & 15) & 1) return true;
+  const uint8_t* picture = indices();
+  for (int i = 0; i < kScreenWidth * kScreenHeight; ++i)
+    if (registers >> (picture[i] & 15) & 1) return true;
   return false;
 }
 
@@ -30,8 +40,12 @@ void ShownPicture::update(Update& out) {
   out.end = 0;
   for (int row = 0; row < kScreenHeight; ++row) {
     const size_t at = size_t(row) * kScreenWidth;
-    const bool changed = std::memcmp(indices_ + at, shown_ + at, kScreenWidth) != 0;
-    if (changed) std::memcpy(shown_ + at, indices_ + at, kScreenWidth);
+    bool changed = pending_[row];
+    pending_[row] = false;
+    if (!source_) {
+      changed = std::memcmp(indices_ + at, shown_ + at, kScreenWidth) != 0;
+      if (changed) std::memcpy(shown_ + at, indices_ + at, kScreenWidth);
+    }
     out.looks_new = out.looks_new || changed;
     out.rows[row] = out.whole || palette_shows || changed;
     if (!out.rows[row]) continue;

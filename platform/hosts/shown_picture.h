@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The pictures of a host that draws only what changed (the window, the page):
-// the last one the machine presented and the one on the screen, compared row
-// by row and by the palette registers the picture uses.
+// the last one the machine presented and the one on the screen, by the rows
+// the machine says changed (or, for a picture given whole, compared row by
+// row) and by the palette registers the picture uses.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,10 @@ class ShownPicture {
   // The picture shown from now on (Host::present): 640 x 350 indices and the
   // 16 palette registers as EGA values.
   void give(const uint8_t* indices, const uint8_t* palette16);
+  // The same from the machine (Host::present_rows): the rows that differ
+  // from the picture it gave before, and `indices` kept as they are until it
+  // gives the next, so nothing is copied or compared.
+  void give_rows(const uint8_t* indices, const uint8_t* palette16, const bool* rows_changed);
   // The whole picture is to be drawn again at the next update.
   void redraw_all() { whole_ = true; }
   // Whether an update has anything to do.
@@ -36,13 +41,15 @@ class ShownPicture {
   void update(Update& out);
 
   // The picture as given last (after update, the one on the screen).
-  const uint8_t* indices() const { return indices_; }
+  const uint8_t* indices() const { return source_ ? source_ : indices_; }
   const uint8_t* palette() const { return palette_; }
 
  private:
   bool palette_change_shows() const;
 
   bool given_ = false;
+  const uint8_t* source_ = nullptr;   // the machine's picture, given by rows
+  bool pending_[kScreenHeight] = {};  // its rows changed since the last update
   bool whole_ = false;
   bool shown_any_ = false;
   uint8_t indices_[kScreenWidth * kScreenHeight] = {};

@@ -19,6 +19,14 @@ class Host {
   // A new picture is shown from this frame on (640 x 350 indices and the 16
   // palette registers as 6-bit EGA values).
   virtual void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) = 0;
+  // The same from the machine, which says which rows differ from the picture
+  // it gave before (kScreenHeight flags) and keeps `indices` as they are until
+  // it gives the next: a host may draw just those rows from there.
+  virtual void present_rows(const uint8_t* indices, const uint8_t* palette16, uint64_t frame,
+                            const bool* rows_changed) {
+    (void)rows_changed;
+    present(indices, palette16, frame);
+  }
   // Rendered audio, 48 kHz mono, in order from the start of the run: to be
   // queued or kept, never waited on.
   virtual void audio(const int16_t* samples, size_t count) = 0;

@@ -120,15 +120,17 @@ void Machine::present_due_frame() {
   if (!changed) return;
   std::memcpy(presented_palette_, palette_, sizeof palette_);
   presented_any_ = true;
-  host_.present(frame_, palette_, before + 1);
+  host_.present_rows(frame_, palette_, before + 1, rows_changed_);
 }
 
 // Brings the rows of the shown picture that may have changed up to date;
 // returns whether any did.
 bool Machine::refresh_frame() {
+  std::fill(rows_changed_, rows_changed_ + kScreenHeight, false);
   if (!graphics_) {  // text mode shows colour 0
     if (std::all_of(frame_, frame_ + sizeof frame_, [](uint8_t p) { return p == 0; })) return false;
     std::memset(frame_, 0, sizeof frame_);
+    std::fill(rows_changed_, rows_changed_ + kScreenHeight, true);
     return true;
   }
   bool changed = false;
@@ -146,7 +148,7 @@ bool Machine::refresh_frame() {
       const uint8_t* from = pages_[b.page] + size_t(row) * kScreenWidth;
       if (std::memcmp(to, from, kScreenWidth) == 0) continue;
       std::memcpy(to, from, kScreenWidth);
-      changed = true;
+      rows_changed_[b.line + row] = changed = true;
     }
   }
   return changed;

@@ -260,6 +260,7 @@ class Machine {
   bool view_changed_ = true;
   // The picture last handed to the host, updated where the shown rows changed.
   uint8_t frame_[kScreenWidth * kScreenHeight] = {};
+  bool rows_changed_[kScreenHeight] = {};  // by the last refresh
   uint8_t presented_palette_[16] = {};
   bool presented_any_ = false;
 

@@ -20,6 +20,7 @@
 #include "platform/machine/machine.h"
 #include "platform/sdl/lost_display.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_keyboard.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/sdl/window_scaler.h"
@@ -29,13 +30,17 @@ namespace qx {
 namespace {
 
 constexpr int kHeight = kScreenHeight;
-constexpr double kMaxSleepSliceMs = 10;
+// The window sleeps on the display's connection, so an event wakes it at
+// once; the slices end this often all the same for the sound device's
+// reports.
+constexpr double kMaxSleepSliceMs = 50;
 // The window's world moves on while the program runs (SDL takes the display's
 // events in its own time), so a program behind the clock need not sleep.
 constexpr double kNeverYield = std::numeric_limits<double>::infinity();
-// The program steps time hundreds of times a second; asking the display for
-// events at each step would cost more than everything else the window does.
-constexpr double kPumpIntervalMs = 4.0;
+// The display's events are read when the wait on its connection says some
+// came; when the program runs behind and never waits, this often all the
+// same.
+constexpr double kPumpIntervalMs = 50.0;
 // Room left for the window manager's title bar and frame when the default
 // size is chosen from the usable part of the desktop.
 constexpr int kFrameAllowance = 48;
@@ -104,7 +109,9 @@ struct SdlHost::Impl {
   bool alt_from_start = false;
   bool alt_delivered = false;
   double last_alt_check_ms = -1e9;
-  double last_pump_ms = -1e9;  // the display is asked for events at most this often
+  double last_pump_ms = -1e9;            // the last time the display's events were read
+  std::unique_ptr<DisplayWait> display;  // with the window
+  bool taking_input = false;             // the wait under way takes input
   WindowScaler scaler;
   SDL_Rect rects[kHeight] = {};
 
@@ -250,6 +257,7 @@ bool SdlHost::open() {
     return false;
   }
   SetIcon(impl_->window);
+  impl_->display = std::make_unique<DisplayWait>(impl_->window);
   impl_->alt_from_start = AltHeld(impl_->window);
   SDL_DisplayMode mode;
   set_refresh_ms(1000.0 / 60);
@@ -278,12 +286,21 @@ void SdlHost::close() {
 
 double SdlHost::wall_ms() { return WallMs(); }
 
-// A plain sleep: waiting on the event queue would poll the display every
-// millisecond. Events are taken at the top of the next slice.
-void SdlHost::sleep_ms(uint32_t ms) { SDL_Delay(ms); }
+// Asleep on the display's connection while input is taken (an event ends
+// the slice; it is taken at the top of the next), a plain sleep while a
+// speaker loop runs (its keys wait, and would only wake the window).
+void SdlHost::sleep_ms(uint32_t ms) {
+  Impl& s = *impl_;
+  if (!s.taking_input) {
+    SDL_Delay(ms);
+    return;
+  }
+  if (s.display->wait(int(ms))) s.last_pump_ms = WallMs();
+}
 
 void SdlHost::between_slices(Machine& machine, bool take_input, double wall) {
   Impl& s = *impl_;
+  s.taking_input = take_input;
   if (wall - s.last_pump_ms >= kPumpIntervalMs) {
     s.last_pump_ms = wall;
     SDL_PumpEvents();
