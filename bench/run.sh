@@ -16,7 +16,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build-release}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
-before_rev=${QX_BENCH_BEFORE:-b686395}
+before_rev=${QX_BENCH_BEFORE:-3d7646c}
 
 echo "== Quavex benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
