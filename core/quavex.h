@@ -55,6 +55,11 @@ struct Quavex {
   FilesState& files;
 
   // ---- shared by every subsystem ------------------------------------------
+  // The editor played from the real keyboard (quavex --edit) instead of the
+  // demonstration: Save writes files, Play plays the whole Score, the help
+  // pages are those of hands-on mode, and only Exit (or the window's close,
+  // after the question about an unsaved Score) ends the program.
+  bool hands_on = false;
   // The help page of the dialog that is reading keys: each dialog sets it,
   // the help viewer shows it.
   uint8_t HelpContext = kEditorHelpPage;

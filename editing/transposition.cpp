@@ -17,6 +17,10 @@ namespace qx {
 
 namespace {
 constexpr uint8_t kTransposeHelp = 20;
+// Played from the keyboard, a step takes the time the machine took for it
+// ("JUST A SECOND"): held, Up or Down go on a semitone at a time at this
+// pace, and a tap makes one step (the step itself costs no time here).
+constexpr uint32_t kHandsOnStepMs = 200;
 }  // namespace
 
 void TransposeScore(Quavex& q) {
@@ -47,6 +51,7 @@ void TranspositionStep(Quavex& q, bool up) {
     }
   }
   RedrawAllAccords(q);
+  if (q.hands_on) q.m.pause_ms(kHandsOnStepMs);
   ShowMessage(q, msg::kTransposition, 2, 1);
 }
 

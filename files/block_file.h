@@ -22,4 +22,9 @@ void BlockFileBytes(const uint8_t* cells, uint8_t (&file)[kBlockFileSize]);
 
 // The Load menu's Block item: asks the name, reads the file into the current Block.
 void LoadBlockFile(Quavex& q);
+// The cue of a file read or written whole: 1000 Hz, then 500 Hz.
+void FileDoneCue(Quavex& q);
+// Its Data item in hands-on mode: the same for a Score file (files/score_file.h)
+// and the whole Score, which then counts as saved.
+void LoadScoreFile(Quavex& q);
 }  // namespace qx

@@ -145,6 +145,23 @@ void NameWithExtension(const Quavex& q, const char* extension,
   std::strncat(file_name, extension, 3);
 }
 
+size_t FitName(const char* name, size_t room, char* out) {
+  constexpr char kCut[] = "...";
+  constexpr size_t kCutLength = sizeof kCut - 1;
+  const size_t length = std::strlen(name);
+  if (length <= room) {
+    std::memcpy(out, name, length + 1);
+    return length;
+  }
+  const size_t head = (room - kCutLength + 1) / 2;
+  const size_t tail = room - kCutLength - head;
+  std::memcpy(out, name, head);
+  std::memcpy(out + head, kCut, kCutLength);
+  std::memcpy(out + head + kCutLength, name + length - tail, tail);
+  out[room] = '\0';
+  return room;
+}
+
 bool FileNameEntry(Quavex& q, const char* extension) {
   q.files.CurrentFileName[kNameCapacity] = 0;
   const size_t length = std::strlen(q.files.CurrentFileName);

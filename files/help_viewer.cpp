@@ -45,7 +45,7 @@ void WriteLine(void* context, const uint8_t* text, int length) {
 // Writes page n from line position y on; the lines shown, or -1 when the
 // file cannot be opened or read or has fewer than n markers.
 int WritePage(Quavex& q, int n, int& y) {
-  OpenFile file{q.m, q.m.open_file(kHelpFileName)};
+  OpenFile file{q.m, q.m.open_file(FileArea::Data, kHelpFileName)};
   if (file.handle < 0) return -1;
   Panel panel{q, y};
   const int shown = ReadHelpPage(ReadOpenFile, &file, n, WriteLine, &panel);
@@ -70,7 +70,8 @@ void HelpViewer(Quavex& q) {
   FillBar(q, 0, 0, kScreenWidth - 1, kScreenHeight - 1, kPanelColour);
   q.screen.TextPage = 0;
   StopTone(q);
-  int lines = WritePage(q, q.HelpContext, y);
+  const int page = q.HelpContext + (q.hands_on ? kHandsOnHelpPageOffset : 0);
+  int lines = WritePage(q, page, y);
   if (lines < 0) {
     // A read error may have left part of a page: the error line stands alone.
     FillBar(q, 0, 0, kScreenWidth - 1, kScreenHeight - 1, kPanelColour);
@@ -78,7 +79,7 @@ void HelpViewer(Quavex& q) {
     y = 20;
     lines = 0;
   }
-  q.events.help_page(q.HelpContext, lines);
+  q.events.help_page(page, lines);
 
   const int steps = (y + 10) / 4;
   for (int i = 1; i <= steps; ++i) SetSplitLine(q, uint16_t(351 - 4 * i));

@@ -3,6 +3,10 @@
 
 namespace qx {
 struct Quavex;
-// Slides help page HelpContext up from the bottom of the screen and waits.
+// Hands-on mode shows page HelpContext + 20: its own pages follow the
+// demonstration's twenty in the help file, so that those stay as they are.
+inline constexpr int kHandsOnHelpPageOffset = 20;
+// Slides the help page of HelpContext up from the bottom of the screen and
+// waits for a key, 15 seconds at most.
 void HelpViewer(Quavex& q);
 }  // namespace qx

@@ -4,6 +4,7 @@
 // share one loop as well.
 #include "files/menus.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/file_names.h"
@@ -12,9 +13,11 @@
 #include "core/program_end.h"
 #include "core/quavex.h"
 #include "editing/accord_copy.h"
+#include "editing/playback.h"
 #include "files/block_file.h"
 #include "files/file_name_entry.h"
 #include "files/files_state.h"
+#include "files/save_files.h"
 #include "score/score_model.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
@@ -30,7 +33,21 @@ using keys::kLeft;
 using keys::kRight;
 using keys::kUp;
 
-enum class MenuAction { None, OpenSave, OpenLoad, CopyAccord, Exit, SavePascal, LoadBlock };
+// Play, SaveData, SaveBlock and LoadData act in hands-on mode only; in the
+// demonstration they do nothing, as the items they stand for.
+enum class MenuAction {
+  None,
+  OpenSave,
+  OpenLoad,
+  CopyAccord,
+  Exit,
+  SavePascal,
+  LoadBlock,
+  Play,
+  SaveData,
+  SaveBlock,
+  LoadData
+};
 
 struct MenuItem {
   int first;  // highlight range handed to ShowMessage
@@ -58,20 +75,20 @@ constexpr MenuItem kF10Items[] = {
     {34, 40, {'l', 'L', 0xA4, 0x84}, MenuAction::OpenLoad, false},
     {40, 51, {}, MenuAction::None, false},
     {51, 63, {'c', 0xE1, 0x91}, MenuAction::CopyAccord, false},
-    {63, 69, {'p', 'P', 0xA7, 0x87}, MenuAction::None, true},
+    {63, 69, {'p', 'P', 0xA7, 0x87}, MenuAction::Play, true},
     {69, 74, {}, MenuAction::None, false},
     {74, 80, {'q', 'Q', 0xA9, 0x89}, MenuAction::Exit, false},
 };
 
 constexpr MenuItem kSaveItems[] = {
-    {15, 21, {'d', 'D', 0xA2, 0x82}, MenuAction::None, false},
+    {15, 21, {'d', 'D', 0xA2, 0x82}, MenuAction::SaveData, false},
     {21, 29, {'p', 'P', 0xA7, 0x87}, MenuAction::SavePascal, true},
-    {29, 36, {'b', 'B', 0xA8, 0x88}, MenuAction::None, false},
+    {29, 36, {'b', 'B', 0xA8, 0x88}, MenuAction::SaveBlock, false},
     {36, 46, {'c', 0xE1, 0x91}, MenuAction::None, false},
 };
 
 constexpr MenuItem kLoadItems[] = {
-    {17, 23, {'d', 'D', 0xA2, 0x82}, MenuAction::None, false},
+    {17, 23, {'d', 'D', 0xA2, 0x82}, MenuAction::LoadData, false},
     {23, 30, {'b', 'B', 0xA8, 0x88}, MenuAction::LoadBlock, false},
     {30, 37, {'c', 0xE1, 0x91}, MenuAction::None, false},
 };
@@ -121,6 +138,18 @@ void Act(Quavex& q, MenuAction action) {
       break;
     case MenuAction::LoadBlock:
       LoadBlockFile(q);
+      break;
+    case MenuAction::Play:
+      if (q.hands_on) PlayScore(q);
+      break;
+    case MenuAction::SaveData:
+      if (q.hands_on) SaveScoreFile(q);
+      break;
+    case MenuAction::SaveBlock:
+      if (q.hands_on) SaveBlockFile(q);
+      break;
+    case MenuAction::LoadData:
+      if (q.hands_on) LoadScoreFile(q);
       break;
   }
 }
@@ -201,35 +230,17 @@ bool ConfirmUnsaved(Quavex& q) {
 
 bool ConfirmOverwrite(Quavex& q, const char* file_name) {
   // Whether the file would accept writing is tested without opening it so.
-  if (!q.m.file_accepts_writing(file_name)) return true;
-  // The line shows the name as typed. One too long for the 80 columns loses
-  // its middle to "...", so that the answer and its highlight stay on the
-  // line; the name's ends tell the most (the drive and folder, the file).
+  if (!q.m.file_accepts_writing(FileArea::Work, file_name)) return true;
+  // The line shows the name as typed, its middle cut when it is too long for
+  // the 80 columns, so that the answer and its highlight stay on the line.
   constexpr size_t kLineColumns = 80;
-  constexpr char kCut[] = "...";
   const size_t room =
       kLineColumns - std::strlen(msg::kOverwritePrefix) - std::strlen(msg::kOverwriteSuffix);
-  const char* name = q.files.CurrentFileName;
-  const size_t length = std::strlen(name);
-  char line[kLineColumns + 1];
-  size_t used = 0;
-  auto put = [&](const char* text, size_t count) {
-    std::memcpy(line + used, text, count);
-    used += count;
-  };
-  put(msg::kOverwritePrefix, std::strlen(msg::kOverwritePrefix));
-  if (length <= room) {
-    put(name, length);
-  } else {
-    const size_t head = (room - (sizeof kCut - 1) + 1) / 2;
-    const size_t tail = room - (sizeof kCut - 1) - head;
-    put(name, head);
-    put(kCut, sizeof kCut - 1);
-    put(name + length - tail, tail);
-  }
-  put(msg::kOverwriteSuffix, std::strlen(msg::kOverwriteSuffix));
-  line[used] = '\0';
-  const int L = int(length <= room ? length : room);
+  char name[kLineColumns + 1];
+  const size_t shown = FitName(q.files.CurrentFileName, room, name);
+  char line[2 * kLineColumns];  // room for the compiler's bound; the text fits in 80
+  std::snprintf(line, sizeof line, "%s%s%s", msg::kOverwritePrefix, name, msg::kOverwriteSuffix);
+  const int L = int(shown);
   return AskYesNo(q, {6, line, L + 17, L + 20, L + 22, L + 25});
 }
 

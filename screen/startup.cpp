@@ -142,7 +142,7 @@ void DrawKeyboardPanel(Quavex& q) {
 // The palette header of the help file replaces the built-in palette; a
 // missing file is no error, a short or failing one is.
 void LoadPalette(Quavex& q) {
-  const int handle = q.m.open_file(kHelpFileName);
+  const int handle = q.m.open_file(FileArea::Data, kHelpFileName);
   if (handle < 0) return;
   uint8_t header[sizeof q.screen.WorkingPalette];
   const long got = q.m.read_file(handle, header, sizeof header);

@@ -9,6 +9,7 @@
 #include "core/program_end.h"
 #include "core/quavex.h"
 #include "editing/editing.h"
+#include "editing/playback.h"
 #include "editing/tempo_dialog.h"
 #include "editing/transposition.h"
 #include "files/files_state.h"
@@ -45,6 +46,8 @@ void SetDefaults(Quavex& q) {
 
 void StartProgram(Quavex& q) {
   SetDefaults(q);
+  // Hands-on, a close of the window asks about an unsaved Score first.
+  q.m.ask_before_close(q.hands_on);
   Startup(q);
   q.files.CurrentFileName[0] = '\0';
   if (q.m.arg_count() > 0) q.sound.SoundCues = false;
@@ -215,13 +218,7 @@ void EndOfIteration(Quavex& q) {
 
 void TraceBlock(Quavex& q) {
   ShowMessage(q, msg::kTracing, 2, 1);
-  for (int k = 1; k <= kColumns; ++k) {
-    if (KeyHeld(q, scan::kEsc)) break;
-    if (q.score.duration(k) == 0) continue;
-    MoveCursorToPitch(q, k);
-    PlayAccord(q, k);
-    q.score.CurrentColumn = int16_t(k);
-  }
+  TraceColumns(q);
   ShowMessage(q, msg::kHelpLine, 2, 1);
 }
 

@@ -12,18 +12,30 @@
 #include "score/score_model.h"
 #include "screen/screen_state.h"
 #include "shell/key_reader.h"
+#include "shell/keyboard_keys.h"
 #include "sound/sound_state.h"
 
 namespace qx {
 
+// The two ways the program runs: the demonstration, its keys from the
+// script, and hands-on (quavex --edit), the editor played from the keyboard.
+enum class Mode : uint8_t { Demonstration, HandsOn };
+
 struct ProgramState {
-  ProgramState(Machine& machine, ProgramEvents& events)
-      : q(machine, events, script_keys, key_reader, score, screen, sound, files) {}
+  ProgramState(Machine& machine, ProgramEvents& events, Mode mode = Mode::Demonstration)
+      : q(machine, events, script_keys, key_reader, score, screen, sound, files) {
+    if (mode == Mode::HandsOn) {
+      q.keys = &keyboard_keys;
+      q.hands_on = true;
+    }
+  }
   ProgramState(const ProgramState&) = delete;
   ProgramState& operator=(const ProgramState&) = delete;
 
   // The demonstration's keys: the script, a real key ending it.
   ScriptKeyReader script_keys;
+  // Hands-on mode's keys: the real keyboard.
+  KeyboardKeyReader keyboard_keys;
   KeyReaderState key_reader;
   ScoreState score;
   ScreenState screen;

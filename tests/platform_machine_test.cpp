@@ -223,6 +223,38 @@ TEST(MachineKeyboard, TypedKeysCarryTheirCharacterAndAFullBufferDrops) {
   EXPECT_EQ(taken, 16);
 }
 
+// The characters a program reads are those of the US layout with the shift
+// states held at the press; Alt changes none, and Ctrl types only the
+// control codes.
+TEST(MachineKeyboard, ShiftAndCtrlGiveTheCharactersOfTheKeyboardService) {
+  Rig rig;
+  struct Case {
+    std::vector<uint8_t> held;  // pressed before the key and released after it
+    uint8_t key;
+    int typed;  // the character, or -1: nothing buffered
+  };
+  const Case cases[] = {
+      {{}, 19, 'r'},    {{42}, 19, 'R'},   {{54}, 2, '!'},  {{42}, 40, '"'}, {{29}, 48, 2},
+      {{29}, 46, 3},    {{29, 42}, 48, 2}, {{29}, 57, ' '}, {{29}, 2, -1},   {{29}, 3, 0},
+      {{29}, 26, 0x1B}, {{29}, 28, '\n'},  {{56}, 19, 'r'}, {{56}, 77, 0},   {{42}, 72, 0},
+      {{}, 59, 0},      {{}, 74, '-'},     {{42}, 78, '+'}, {{}, 86, '\\'},  {{}, 91, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.key));
+    for (uint8_t h : c.held) rig.m->key_event(h);
+    rig.m->key_event(c.key);
+    rig.m->key_event(uint8_t(c.key | 0x80));
+    for (uint8_t h : c.held) rig.m->key_event(uint8_t(h | 0x80));
+    if (c.typed < 0) {
+      EXPECT_FALSE(rig.m->key_waiting());
+      continue;
+    }
+    ASSERT_TRUE(rig.m->key_waiting());
+    EXPECT_EQ(rig.m->read_key(), c.key << 8 | c.typed);
+    EXPECT_FALSE(rig.m->key_waiting());
+  }
+}
+
 TEST(MachineKeyboard, KeysWaitWhileInterruptsAreOff) {
   Rig rig;
   HookLog log{rig.m.get(), {}};
@@ -350,7 +382,7 @@ class MachineFiles : public ::testing::Test {
     std::ofstream(dir + name) << text;
   }
   std::string ReadAll(const char* dos_name) {
-    const int handle = rig->m->open_file(dos_name);
+    const int handle = rig->m->open_file(FileArea::Data, dos_name);
     if (handle < 0) return "<closed>";
     std::string text;
     char buffer[3];
@@ -443,24 +475,24 @@ TEST_F(MachineFiles, HandlesAreCheckedAndLimited) {
   EXPECT_EQ(m.read_file(-1, &byte, 1), -1);
   EXPECT_EQ(m.read_file(3, &byte, 1), -1);
   std::vector<int> handles;
-  for (int handle; (handle = m.open_file("qvx.hlp")) >= 0 && handles.size() < 10;)
+  for (int handle; (handle = m.open_file(FileArea::Data, "qvx.hlp")) >= 0 && handles.size() < 10;)
     handles.push_back(handle);
   EXPECT_GE(handles.size(), 2u);
   EXPECT_LT(handles.size(), 10u);  // a fixed table
   for (int handle : handles) m.close_file(handle);
   EXPECT_EQ(m.read_file(handles[0], &byte, 1), -1);  // closed
   m.close_file(handles[0]);                          // twice is harmless
-  EXPECT_GE(m.open_file("qvx.hlp"), 0);
+  EXPECT_GE(m.open_file(FileArea::Data, "qvx.hlp"), 0);
 }
 
 TEST_F(MachineFiles, WritingIsTestedWithoutOpeningAndNothingIsChanged) {
   Machine& m = *rig->m;
-  EXPECT_TRUE(m.file_accepts_writing("QVX.HLP"));
-  EXPECT_FALSE(m.file_accepts_writing("locked.snd"));
-  EXPECT_FALSE(m.file_accepts_writing("missing.snd"));
-  EXPECT_FALSE(m.file_accepts_writing("folder.snd"));
+  EXPECT_TRUE(m.file_accepts_writing(FileArea::Data, "QVX.HLP"));
+  EXPECT_FALSE(m.file_accepts_writing(FileArea::Data, "locked.snd"));
+  EXPECT_FALSE(m.file_accepts_writing(FileArea::Data, "missing.snd"));
+  EXPECT_FALSE(m.file_accepts_writing(FileArea::Data, "folder.snd"));
   Write("/.pas", "hidden");
-  EXPECT_FALSE(m.file_accepts_writing(".pas")) << "an empty name names no file";
+  EXPECT_FALSE(m.file_accepts_writing(FileArea::Data, ".pas")) << "an empty name names no file";
   EXPECT_FALSE(std::filesystem::exists(dir + "/missing.snd"));
   EXPECT_EQ(std::filesystem::file_size(dir + "/qvx.hlp"), 4u);
   EXPECT_TRUE(rig->sink.files.empty());
@@ -468,8 +500,8 @@ TEST_F(MachineFiles, WritingIsTestedWithoutOpeningAndNothingIsChanged) {
 
 TEST_F(MachineFiles, OverlongNamesFailToOpen) {
   const std::string name(5000, 'a');
-  EXPECT_EQ(rig->m->open_file(name.c_str()), -1);
-  EXPECT_FALSE(rig->m->file_accepts_writing(name.c_str()));
+  EXPECT_EQ(rig->m->open_file(FileArea::Data, name.c_str()), -1);
+  EXPECT_FALSE(rig->m->file_accepts_writing(FileArea::Data, name.c_str()));
 }
 
 }  // namespace

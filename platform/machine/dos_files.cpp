@@ -12,7 +12,9 @@
 #include <cstring>
 
 #include "platform/machine/dos_names.h"
+#include "platform/machine/host.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/safe_file.h"
 
 namespace qx {
 
@@ -91,9 +93,11 @@ bool MatchDosName(const char* dir, const char* name, char* out, size_t out_size)
 // part of the drive: nothing outside the data directory is reached by the
 // root. Relative names with ".." keep their DOS meaning; every file is only
 // ever opened for reading.
-bool Machine::resolve_path(const char* dos_name, char* out, size_t out_size) const {
+bool Machine::resolve_path(FileArea area, const char* dos_name, char* out, size_t out_size) const {
   if (!dos_name || out_size == 0) return false;
-  const char* dir = config_.data_dir && *config_.data_dir ? config_.data_dir : ".";
+  const char* dir =
+      area == FileArea::Work && config_.work_dir ? config_.work_dir : config_.data_dir;
+  if (!dir || !*dir) dir = ".";
   size_t length = strlen(dir);
   if (length + 1 > out_size) return false;
   memcpy(out, dir, length + 1);
@@ -116,9 +120,9 @@ bool Machine::resolve_path(const char* dos_name, char* out, size_t out_size) con
   return any;
 }
 
-int Machine::open_file(const char* dos_name) {
+int Machine::open_file(FileArea area, const char* dos_name) {
   char path[kPathBytes];
-  if (!resolve_path(dos_name, path, sizeof path)) {
+  if (!resolve_path(area, dos_name, path, sizeof path)) {
     events_.file(dos_name ? dos_name : "", "", false);
     return -1;
   }
@@ -163,10 +167,25 @@ void Machine::close_file(int handle) {
   fds_[handle] = -1;
 }
 
-bool Machine::file_accepts_writing(const char* dos_name) {
+bool Machine::file_accepts_writing(FileArea area, const char* dos_name) {
   char path[kPathBytes];
-  if (!resolve_path(dos_name, path, sizeof path)) return false;
+  if (!resolve_path(area, dos_name, path, sizeof path)) return false;
   return WritableRegularFile(path);
+}
+
+int Machine::save_file(FileArea area, const char* dos_name, const void* bytes, size_t size) {
+  char path[kPathBytes];
+  if (!resolve_path(area, dos_name, path, sizeof path)) {
+    events_.file_saved(dos_name ? dos_name : "", "", ENOENT);
+    return ENOENT;
+  }
+  const int error = host_.save_file(path, bytes, size);
+  events_.file_saved(dos_name, path, error);
+  return error;
+}
+
+int Host::save_file(const char* path, const void* bytes, size_t size) {
+  return WriteFileSafely(path, bytes, size);
 }
 
 }  // namespace qx

@@ -39,6 +39,10 @@ class Host {
   virtual void keep_pace(Machine& /*machine*/) {}
   // False when nobody looks: the machine then composes no pictures at all.
   virtual bool wants_frames() const { return true; }
+  // Writes a file the user keeps, whole or not at all (by default through a
+  // temporary file renamed over the name, platform/machine/safe_file.h); a host with
+  // a storage of its own keeps it there. 0, or the errno of the failure.
+  virtual int save_file(const char* path, const void* bytes, size_t size);
 };
 
 }  // namespace qx

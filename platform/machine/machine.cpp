@@ -75,7 +75,11 @@ void Machine::stop_at_limit() {
 void Machine::sync() { process_due(); }
 
 void Machine::request_close(int signal_number) {
-  if (close_ != Close::None) return;
+  if (signal_number == 0 && close_ == Close::None && close_asks_) {
+    close_ = Close::Asked;
+    return;
+  }
+  if (close_ != Close::None && close_ != Close::Asked) return;
   close_ = Close::Requested;
   close_signal_ = signal_number;
 }

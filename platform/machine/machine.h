@@ -22,9 +22,14 @@ class Host;
 // writes. This one puts A4 at 440 Hz and makes 1 ms and a frame whole ticks.
 inline constexpr int kDefaultPassRate = 60200;
 
+// The two places DOS file names are looked up in: the program's own data
+// (the help file), and the files the user loads and saves.
+enum class FileArea : uint8_t { Data, Work };
+
 struct MachineConfig {
   int pass_rate = kDefaultPassRate;
-  const char* data_dir = ".";         // where DOS file names are looked up
+  const char* data_dir = ".";         // where the program's data files are looked up
+  const char* work_dir = nullptr;     // where the user's files are; nullptr: data_dir
   int arg_count = 0;                  // command-line arguments of the program
   int64_t stop_at_ms = -1;            // first wait reaching this time throws RecordingLimit
   Speaker speaker = kDefaultSpeaker;  // what the rendered sound goes through
@@ -147,7 +152,16 @@ class Machine {
   void remove_keyboard_hook();
   uint8_t in_port60() const { return port60_; }        // scan code of the interrupt
   bool key_waiting() const { return key_count_ > 0; }  // BIOS buffer
-  uint16_t read_key();                                 // takes one buffered key
+  // Takes one buffered key: its scan code in the high byte, its character
+  // (0 for a special key) in the low one. `held`, when given, receives which
+  // shift states were down as it was typed (kTypedWith...): the buffer keeps
+  // them beside each key, so that a program that reads the key late still
+  // knows that it was typed with Ctrl.
+  uint16_t read_key(uint8_t* held = nullptr);
+  static constexpr uint8_t kTypedWithCtrl = 1, kTypedWithAlt = 2, kTypedWithShift = 4;
+  // Takes every buffered key of this scan code out of the buffer (the order
+  // of the others kept); whether there was one.
+  bool take_typed(uint8_t scan_code);
   // From the host: a physical key event (set-1 code, bit 7 on release).
   void key_event(uint8_t scan_code);
   void release_all_keys();  // focus lost
@@ -162,12 +176,17 @@ class Machine {
   void spend_counting_pass();
   static constexpr int kCountingPassesPerFiveSlots = 8;
 
-  // ---- files (read only) ----------------------------------------------
-  int open_file(const char* dos_name);                     // handle or -1
+  // ---- files ----------------------------------------------------------
+  // Opened for reading only.
+  int open_file(FileArea area, const char* dos_name);      // handle or -1
   long read_file(int handle, void* buffer, size_t bytes);  // -1 on error
   void close_file(int handle);
   // Exists and would accept writing (tested without opening it for writing).
-  bool file_accepts_writing(const char* dos_name);
+  bool file_accepts_writing(FileArea area, const char* dos_name);
+  // Writes a whole file through the host (Host::save_file): the file is
+  // either the new one, complete, or as it was. 0, or the errno of the
+  // failure (ENOENT for a name that gives no file).
+  int save_file(FileArea area, const char* dos_name, const void* bytes, size_t size);
 
   // ---- process --------------------------------------------------------
   int arg_count() const { return config_.arg_count; }
@@ -176,8 +195,16 @@ class Machine {
   // Called by the host thread of control only: deliver what is due.
   void sync();
   // The host asks for the end (its window was closed, or stop signal
-  // `signal_number` came): the next wait throws HostClosed, once.
+  // `signal_number` came): the next wait throws HostClosed, once. While the
+  // program asks first (ask_before_close), a close of the window is only
+  // noted for it (close_asked) and a second one ends at once; after
+  // decline_close the next close is a first one again. A signal never asks.
   void request_close(int signal_number = 0);
+  void ask_before_close(bool asks) { close_asks_ = asks; }
+  bool close_asked() const { return close_ == Close::Asked; }
+  void decline_close() {
+    if (close_ == Close::Asked) close_ = Close::None;
+  }
   // The host asks for a clean stop, as at a recorder's limit: this wait ends
   // now and throws RecordingLimit, or else the next one does.
   void request_stop();
@@ -208,7 +235,7 @@ class Machine {
   void announce_held_keys();
   void run_pending_interrupts();
   void fire_timer_ticks();
-  bool resolve_path(const char* dos_name, char* out, size_t out_size) const;
+  bool resolve_path(FileArea area, const char* dos_name, char* out, size_t out_size) const;
 
   // The renderer's sink: the samples go to the host.
   class Sound : public AudioSink {
@@ -238,9 +265,10 @@ class Machine {
   uint64_t processed_ticks_ = 0;     // clock value of the last process_due
   uint64_t stop_tick_ = ~0ull;       // RecordingLimit from this tick on
   uint64_t tone_origin_ = 0;         // tick at which channel 2 was programmed
-  enum class Close : uint8_t { None, Requested, Thrown };
+  enum class Close : uint8_t { None, Asked, Requested, Thrown };
   Close close_ = Close::None;
   int close_signal_ = 0;
+  bool close_asks_ = false;
 
   // display
   bool graphics_ = false;
@@ -276,6 +304,7 @@ class Machine {
   bool down_[128] = {};
   static constexpr int kKeyBufferSize = 16;
   uint16_t key_buffer_[kKeyBufferSize] = {};
+  uint8_t key_held_with_[kKeyBufferSize] = {};
   int key_head_ = 0;
   int key_count_ = 0;
   static constexpr int kPendingKeys = 64;
