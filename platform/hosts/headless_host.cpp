@@ -35,6 +35,9 @@ void HeadlessHost::on_time(Machine& machine) {
     ++next_event_;
     machine.key_event(event.code);
   }
+  while (next_played_ < played_count_ &&
+         machine.now_ticks() >= TimedKeyTick(played_[next_played_], machine.ticks_per_second()))
+    machine.key_event(played_[next_played_++].code);
 }
 
 void HeadlessHost::present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/machine/host.h"
+#include "platform/machine/key_input_file.h"
 
 namespace qx {
 
@@ -23,6 +24,9 @@ class HeadlessHost : public Host {
   void schedule_key(double press_ms, double release_ms, uint8_t scan_code);
   // A key held from the start (delivered at time 0).
   void hold_key(uint8_t scan_code);
+  // Key events of an input file, in time order, each delivered at the first
+  // tick at or after its time; the host keeps the pointer, not the events.
+  void play(const TimedKey* keys, size_t count) { played_ = keys, played_count_ = count; }
   void on_frame(FrameFn fn, void* context) { frame_fn_ = fn, frame_context_ = context; }
   void on_audio(AudioFn fn, void* context) { audio_fn_ = fn, audio_context_ = context; }
 
@@ -43,6 +47,9 @@ class HeadlessHost : public Host {
   KeyEvent events_[kMaxEvents] = {};
   int event_count_ = 0;
   int next_event_ = 0;
+  const TimedKey* played_ = nullptr;
+  size_t played_count_ = 0;
+  size_t next_played_ = 0;
   FrameFn frame_fn_ = nullptr;
   void* frame_context_ = nullptr;
   AudioFn audio_fn_ = nullptr;

@@ -21,7 +21,9 @@
 #include "platform/hosts/executable_directory.h"
 #include "platform/hosts/headless_host.h"
 #include "platform/machine/graphics_types.h"
+#include "platform/machine/key_input_file.h"
 #include "shell/data_directory.h"
+#include "shell/key_script.h"
 #include "tools/quavex_record/frames_folder.h"
 #include "tools/quavex_record/output_plan.h"
 #include "tools/quavex_record/recorder.h"
@@ -144,6 +146,13 @@ void DeclareRunOptions(CLI::App& app, RecordOptions& out, OptionTexts& texts) {
   app.add_option("--hold", texts.holds, "a key held from the start (56 = Alt skips the title)")
       ->type_name("SCAN");
   app.add_flag("--cues-off", out.cues_off, "as if the program had a command-line argument");
+  app.add_flag("--edit", out.edit, "hands-on mode: the keys are the real keys given here");
+  app.add_option("--input", out.input_file,
+                 "timed key events: lines \"T down SCAN\", \"T up SCAN\"")
+      ->type_name("FILE");
+  app.add_option("--script", out.script_file,
+                 "a keystroke script in text in place of the DemoScript")
+      ->type_name("FILE");
   app.add_option("--pass-rate", texts.pass_rate,
                  "mixer passes per second (default " + std::to_string(kDefaultPassRate) + ")")
       ->type_name("R");
@@ -268,6 +277,28 @@ std::string CheckOutputs(const CLI::App& app, const OptionTexts& texts, RecordOp
   return "";
 }
 
+// The two modes, and the files of keys each reads.
+std::string TakeMode(const CLI::App& app, const OptionTexts&, RecordOptions& out) {
+  for (const auto& [name, value] :
+       {std::pair{"--input", &out.input_file}, {"--script", &out.script_file}})
+    if (app.count(name) && value->empty()) return std::string(name) + " needs a name, not ''";
+  if (out.edit) {
+    if (!out.script_file.empty())
+      return "--script is for the demonstration; with --edit the keys come from --input";
+    if (app.count("--rounds") || app.count("--keys"))
+      return std::string(app.count("--rounds") ? "--rounds" : "--keys") +
+             " counts the script's keys, which --edit does not play (use --until-ms)";
+  } else if (!out.input_file.empty()) {
+    return "--input needs --edit (the demonstration takes its keys from its script)";
+  }
+  std::string message;
+  if (!out.script_file.empty() && !ReadKeyScriptFile(out.script_file, out.script, message))
+    return message;
+  if (!out.input_file.empty() && !ReadKeyInputFile(out.input_file, out.input, message))
+    return message;
+  return "";
+}
+
 // Without --dir the data is looked for as the window looks for it.
 std::string FindData(const CLI::App& app, const OptionTexts&, RecordOptions& out) {
   if (!app.count("--dir"))
@@ -299,17 +330,21 @@ std::vector<PlannedOutput> PlannedOutputs(const RecordOptions& o) {
   return planned;
 }
 
-// Outputs on one file, or on a file the program reads; a --frames folder
-// that is not the frames' to take.
+// Outputs on one file, or on a file the program reads (the script and the
+// key events given too); a --frames folder that is not the frames' to take.
 std::string RefuseCollisions(const CLI::App&, const OptionTexts&, RecordOptions& out) {
-  if (std::string why = OutputCollision(PlannedOutputs(out), out.dir); !why.empty()) return why;
+  std::vector<std::string> inputs;
+  for (const std::string* input : {&out.script_file, &out.input_file})
+    if (!input->empty()) inputs.push_back(*input);
+  if (std::string why = OutputCollision(PlannedOutputs(out), out.dir, inputs); !why.empty())
+    return why;
   if (!out.frames_dir.empty()) return FramesFolderRefusal(out.frames_dir);
   return "";
 }
 
 // In this order: the first complaint is the one reported.
 constexpr OptionStep kSteps[] = {
-    RejectExtras, TakeLimits, TakeMachine,    TakeKeys,
+    RejectExtras, TakeLimits, TakeMachine,    TakeKeys,         TakeMode,
     CheckOutputs, FindData,   CheckDirectory, RefuseCollisions,
 };
 
@@ -331,13 +366,16 @@ void TellData(const CLI::App& app, const RecordOptions& o) {
 int ParseRecordOptions(int argc, const char* const* argv, RecordOptions& out) {
   CLI::App app{
       "quavex-record: runs the Quavex demonstration headless and records what it "
-      "shows and plays.\nWithout --rounds, --keys or --until-ms it records one round.",
+      "shows and plays.\nWithout --rounds, --keys or --until-ms it records one round; with\n"
+      "--edit (hands-on mode) it runs until the program ends, or until 10 s after the\n"
+      "last key event without --until-ms.",
       "quavex-record"};
   app.allow_extras();
   app.footer(
       "Exit status: 0 when a limit or the program's own end stopped it, 1 when an output\n"
-      "cannot be written, 2 for a bad option or --dir or outputs that collide, 130, 143 or\n"
-      "129 after SIGINT, SIGTERM or SIGHUP (the outputs are finished as at a limit).\n");
+      "cannot be written, 2 for a bad option, --dir, --script or --input or outputs that\n"
+      "collide, 130, 143 or 129 after SIGINT, SIGTERM or SIGHUP (the outputs are finished\n"
+      "as at a limit).\n");
   app.get_formatter()->column_width(26);
   app.set_help_flag("-h,--help", "print this help and exit");
   OptionTexts texts;

@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -73,10 +75,25 @@ const char* SignalName(int signal_number) {
 
 // ---- the run -------------------------------------------------------------------
 
-// One round is the default only when no limit is asked for.
+// One round is the default only when no limit is asked for; hands-on mode
+// plays no script.
 int64_t RoundsLimit(const RecordOptions& o) {
   const bool any_limit = o.rounds >= 0 || o.keys >= 0 || o.until_ms >= 0;
-  return any_limit ? o.rounds : 1;
+  return any_limit || o.edit ? o.rounds : 1;
+}
+
+// Hands-on, a run without --until-ms lasts until this long after the last
+// key event given, to hear and see what the keys did; the program's end
+// comes first when a key ends it.
+constexpr double kHandsOnLingerMs = 10000;
+
+int64_t TimeLimitMs(const RecordOptions& o) {
+  if (o.until_ms >= 0 || !o.edit) return o.until_ms;
+  double last = 0;
+  for (const RecordOptions::KeyPress& press : o.press_keys)
+    last = std::max(last, press.at_ms + 100);
+  if (!o.input.empty()) last = std::max(last, double(o.input.back().at_ns) / 1e6);
+  return int64_t(std::ceil(last + kHandsOnLingerMs));
 }
 
 MachineConfig MachineConfigOf(const RecordOptions& o) {
@@ -85,7 +102,7 @@ MachineConfig MachineConfigOf(const RecordOptions& o) {
   config.speaker = o.speaker;
   config.data_dir = o.dir.c_str();
   config.arg_count = o.cues_off ? 1 : 0;
-  config.stop_at_ms = o.until_ms;
+  config.stop_at_ms = TimeLimitMs(o);
   return config;
 }
 
@@ -97,6 +114,7 @@ void SetUpHost(const RecordOptions& o, RecorderOutputs& outputs, RecorderHost& h
   for (const RecordOptions::KeyPress& press : o.press_keys)
     host.schedule_key(press.at_ms, press.at_ms + 100, press.scan);
   for (uint8_t scan : o.hold) host.hold_key(scan);
+  host.play(o.input.data(), o.input.size());
 }
 
 // The program on its machine, with the sink that stops it at the limits
@@ -109,7 +127,12 @@ struct Recording {
     SetUpHost(o, outputs, *host);
     machine = std::make_unique<Machine>(MachineConfigOf(o), *host, sink);
     sink.attach(machine.get());
-    program = std::make_unique<ProgramState>(*machine, sink);
+    program = std::make_unique<ProgramState>(*machine, sink,
+                                             o.edit ? Mode::HandsOn : Mode::Demonstration);
+    if (!o.script.empty()) {
+      program->key_reader.Script = o.script.data();
+      program->key_reader.ScriptLength = uint16_t(o.script.size());
+    }
   }
   const Quavex& q() const { return program->q; }
 
@@ -121,7 +144,7 @@ struct Recording {
 };
 
 void ShowProgress(const RecordOptions& o, Recording& run) {
-  const ProgressLine::Limits limits{RoundsLimit(o), o.keys, o.until_ms};
+  const ProgressLine::Limits limits{RoundsLimit(o), o.keys, TimeLimitMs(o)};
   run.progress = std::make_unique<ProgressLine>(stderr, limits, run.machine->ticks_per_second());
   run.host->show_progress(run.progress.get(), &run.q().key_reader);
 }
@@ -165,30 +188,34 @@ void Summarize(const Recording& run, bool stopped, bool failed, bool hurried,
   char summary[256];
   const Quavex& q = run.q();
   const double seconds = run.machine->now_ms() / 1000.0;
-  const unsigned long long bytes = q.key_reader.script_bytes_taken;
+  // What the program took its keys from: the script's bytes, or hands-on
+  // the key values it read from the keyboard.
+  char keys[64];
+  if (q.hands_on)
+    std::snprintf(keys, sizeof keys, "%llu keys read",
+                  static_cast<unsigned long long>(run.sink.keyboard_keys_read()));
+  else
+    std::snprintf(keys, sizeof keys, "%llu script bytes",
+                  static_cast<unsigned long long>(q.key_reader.script_bytes_taken));
   const int signal_number = StopSignal();
   if (stopped && signal_number != 0) {
-    std::snprintf(summary, sizeof summary,
-                  "quavex-record: stopped by %s after %llu script bytes, %.1f s virtual%s",
-                  SignalName(signal_number), bytes, seconds,
-                  hurried ? " (the video left unfinished)" : "");
+    std::snprintf(
+        summary, sizeof summary, "quavex-record: stopped by %s after %s, %.1f s virtual%s",
+        SignalName(signal_number), keys, seconds, hurried ? " (the video left unfinished)" : "");
     result.exit_code = 128 + signal_number;  // as the shell reports a signal
   } else if (stopped && failed) {
     std::snprintf(summary, sizeof summary,
-                  "quavex-record: stopped by the failed output after %llu script bytes, "
-                  "%.1f s virtual",
-                  bytes, seconds);
+                  "quavex-record: stopped by the failed output after %s, %.1f s virtual", keys,
+                  seconds);
     result.exit_code = 1;
   } else if (stopped) {
-    std::snprintf(summary, sizeof summary,
-                  "quavex-record: stopped at %s after %llu script bytes, %.1f s virtual",
-                  StopText(run.sink.stopped_by()), bytes, seconds);
+    std::snprintf(summary, sizeof summary, "quavex-record: stopped at %s after %s, %.1f s virtual",
+                  StopText(run.sink.stopped_by()), keys, seconds);
     result.exit_code = 0;
   } else {
     std::snprintf(summary, sizeof summary,
-                  "quavex-record: the program ended (%s, exit code %d) after %llu script bytes, "
-                  "%.1f s virtual",
-                  q.end_how ? q.end_how : "?", q.exit_code, bytes, seconds);
+                  "quavex-record: the program ended (%s, exit code %d) after %s, %.1f s virtual",
+                  q.end_how ? q.end_how : "?", q.exit_code, keys, seconds);
     result.exit_code = q.exit_code;
   }
   result.summary = summary;

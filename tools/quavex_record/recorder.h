@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/audio/speaker_model.h"
+#include "platform/machine/key_input_file.h"
 #include "platform/machine/machine.h"
 #include "tools/quavex_record/video_scaler.h"
 
@@ -30,6 +31,14 @@ struct RecordOptions {
   std::vector<KeyPress> press_keys;
   std::vector<uint8_t> hold;
   bool cues_off = false;
+  // Hands-on mode (--edit): the keys are those of --press-key, --hold and
+  // --input, and the run ends with the program, or 10 s after the last key
+  // event when --until-ms gives no other limit.
+  bool edit = false;
+  std::string input_file;  // timed key events
+  std::vector<TimedKey> input;
+  std::string script_file;      // a keystroke script in text, in place of the DemoScript
+  std::vector<uint8_t> script;  // its bytes (empty: the DemoScript)
   int pass_rate = kDefaultPassRate;
   Speaker speaker = kDefaultSpeaker;
   std::string state_file, screenshot_file, pages_prefix, wav_file, frames_dir, log_file;

@@ -100,6 +100,16 @@ void RecorderSink::key(uint8_t code, uint16_t position, const char* by, int scan
   emit();
 }
 
+// A key of the real keyboard, in hands-on mode: the same event as a script
+// byte's, from the keyboard instead of a place in the script.
+void RecorderSink::keyboard_key(uint8_t code, const char* by, int scan) {
+  if (std::strcmp(by, "next_key") == 0) ++keyboard_keys_read_;
+  if (!logging()) return;
+  begin("key");
+  append(",\"code\":%d,\"by\":\"%s\",\"scan\":%d,\"from\":\"keyboard\"", code, by, scan);
+  emit();
+}
+
 void RecorderSink::message(const char* text, int from, int to) {
   if (!logging()) return;
   begin("message");
@@ -136,6 +146,18 @@ void RecorderSink::file(const char* name, const char* path, bool opened) {
   append_string("name", name);
   append_string("path", path);
   append(",\"opened\":%s", opened ? "true" : "false");
+  emit();
+}
+
+// A file written in hands-on mode: "saved", and when it was not, "error",
+// the system's words for why.
+void RecorderSink::file_saved(const char* name, const char* path, int error) {
+  if (!logging()) return;
+  begin("save");
+  append_string("name", name);
+  append_string("path", path);
+  append(",\"saved\":%s", error == 0 ? "true" : "false");
+  if (error != 0) append_string("error", std::strerror(error));
   emit();
 }
 

@@ -28,14 +28,18 @@ class RecorderSink : public ProgramEvents {
   void log_to(FILE* file, int* error) { log_ = file, log_error_ = error; }
   void keep_lines(std::vector<std::string>* lines) { lines_ = lines; }
   Stop stopped_by() const { return stop_; }
+  // Hands-on mode: the key values the program has read from the keyboard.
+  uint64_t keyboard_keys_read() const { return keyboard_keys_read_; }
 
   void before_script_byte(uint64_t taken, uint16_t position) override;
   void key(uint8_t code, uint16_t position, const char* by, int scan) override;
+  void keyboard_key(uint8_t code, const char* by, int scan) override;
   void message(const char* text, int from, int to) override;
   void mix(const uint16_t* increments5, uint16_t units, uint16_t tempo) override;
   void tone(uint32_t hz) override;
   void help_page(int page, int lines) override;
   void file(const char* name, const char* path, bool opened) override;
+  void file_saved(const char* name, const char* path, int error) override;
   void end(int exit_code, const char* how) override;
 
  private:
@@ -49,6 +53,7 @@ class RecorderSink : public ProgramEvents {
   int64_t rounds_;
   int64_t keys_;
   int64_t starts_ = 0;
+  uint64_t keyboard_keys_read_ = 0;
   Stop stop_ = Stop::None;
   const Machine* machine_ = nullptr;
   FILE* log_ = nullptr;

@@ -13,6 +13,8 @@ nlohmann::json StateJson(Quavex& q) {
   Machine& m = q.m;
   json s = json::object();
   s["virtual_ms"] = m.now_ms();
+  // Only hands-on runs say so: the demonstration's state stays as it was.
+  if (q.hands_on) s["mode"] = "hands_on";
   s["script_bytes_taken"] = q.key_reader.script_bytes_taken;
   s["script_position"] = q.key_reader.ScriptPosition;
   s["rounds_completed"] = RoundsCompleted(q.key_reader);
