@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// quavex: the demonstration in a window.
+// quavex: the editor in a window, as the demonstration or hands-on.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "build_config.h"
 #include "core/program_events.h"
@@ -13,45 +14,51 @@
 #include "platform/hosts/stop_signals.h"
 #include "platform/machine/machine.h"
 #include "platform/sdl/sdl_host.h"
+#include "shell/command_line.h"
 #include "shell/data_directory.h"
+#include "shell/input_recording.h"
+#include "shell/key_script.h"
 #include "shell/main_loop.h"
 #include "shell/program_state.h"
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: quavex [ARGUMENT...]\n"
-    "A self-running demonstration of a five-voice PC speaker music editor.\n"
-    "Any real key ends it; while a help page is shown, a key closes the page.\n"
-    "Any argument switches the short cue tones off, except these:\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n";
+// A wrong command line or a script with a fault: one line, exit status 2.
+constexpr int kWrongUse = 2;
 
-// --help and --version print and end the run before a window opens; every
-// other argument only counts (it switches the cue tones off).
-bool AnsweredByText(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return true;
-    }
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("quavex %s\n", QX_VERSION);
-      return true;
-    }
-  }
-  return false;
+int Complain(const std::string& what) {
+  std::fprintf(stderr, "quavex: %s\n", what.c_str());
+  return kWrongUse;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (AnsweredByText(argc, argv)) return 0;
+  const qx::CommandLine line = qx::ReadCommandLine(argc, argv);
+  switch (line.answer) {
+    case qx::CommandLine::Answer::Help:
+      std::fputs(qx::kUsage, stdout);
+      return 0;
+    case qx::CommandLine::Answer::Version:
+      std::printf("quavex %s\n", QX_VERSION);
+      return 0;
+    case qx::CommandLine::Answer::Wrong:
+      return Complain(line.complaint + " (see --help)");
+    case qx::CommandLine::Answer::Run:
+      break;
+  }
+  std::vector<uint8_t> script;
+  if (std::string message;
+      !line.script_file.empty() && !qx::ReadKeyScriptFile(line.script_file, script, message))
+    return Complain(message);
+
   const std::string data_dir =
       qx::FindDataDirectory(qx::ExecutableDirectory(), QX_INSTALLED_DATA_DIR);
   qx::MachineConfig config;
-  config.arg_count = argc - 1;  // any argument switches the cue tones off
+  config.arg_count = line.cue_arguments;  // any of them switches the cue tones off
   config.data_dir = data_dir.c_str();
+  // Hands-on, the user's files are where the program was started.
+  if (line.edit) config.work_dir = ".";
   // The sound model: an environment variable, since any argument switches
   // the cue tones off.
   if (const char* speaker = std::getenv("QUAVEX_SPEAKER");
@@ -61,12 +68,37 @@ int main(int argc, char** argv) {
   // SIGINT, SIGTERM and SIGHUP end the program in order at its next wait,
   // with 130, 143 and 129 (shell/main_loop.h, EndBySignal).
   qx::CatchStopSignals({SIGINT, SIGTERM, SIGHUP});
+
+  qx::ProgramEvents quiet;  // nobody listens
+  qx::InputRecording recording;
+  const bool recorded = !line.record_input_file.empty();
+  if (recorded) {
+    if (const int error = recording.open(line.record_input_file)) {
+      std::fprintf(stderr, "quavex: cannot write %s: %s\n", line.record_input_file.c_str(),
+                   std::strerror(error));
+      return 1;
+    }
+  }
+  qx::ProgramEvents& events = recorded ? recording : quiet;
+
   qx::SdlHost host;
   if (!host.open()) return 1;
-  qx::ProgramEvents events;  // nobody listens
   auto machine = std::make_unique<qx::Machine>(config, host, events);
-  auto program = std::make_unique<qx::ProgramState>(*machine, events);
-  const int code = qx::RunProgram(program->q);
+  recording.attach(machine.get());
+  auto program = std::make_unique<qx::ProgramState>(
+      *machine, events, line.edit ? qx::Mode::HandsOn : qx::Mode::Demonstration);
+  if (!script.empty()) {
+    program->key_reader.Script = script.data();
+    program->key_reader.ScriptLength = uint16_t(script.size());
+  }
+  int code = qx::RunProgram(program->q);
   host.close();
+  if (recorded) {
+    if (const int error = recording.finish()) {
+      std::fprintf(stderr, "quavex: cannot write %s: %s\n", line.record_input_file.c_str(),
+                   std::strerror(error));
+      if (code == 0) code = 1;
+    }
+  }
   return code;
 }

@@ -74,6 +74,37 @@ TEST(SafeFile, ANameItCannotWriteLeavesEverythingAsItWas) {
   EXPECT_EQ(Entries(dir / "song.snd"), std::vector<std::string>{"inside"});
 }
 
+// A file written bit by bit appears under its name only when committed; one
+// never committed leaves the name as it was. Without replacing, a name that
+// is taken stays as it is.
+TEST(SafeFile, AFileWrittenPieceByPieceIsThereOnlyWhenCommitted) {
+  const TempDir dir;
+  dir.write_text("keys.txt", "old");
+  {
+    SafeFileWriter file;
+    ASSERT_EQ(file.open((dir / "keys.txt").c_str()), 0);
+    EXPECT_EQ(file.write("0 down 30\n", 10), 0);
+    EXPECT_EQ(file.write("100 up 30\n", 10), 0);
+    EXPECT_EQ(ReadText(dir / "keys.txt"), "old") << "not before the commit";
+    EXPECT_EQ(Entries(dir.path).size(), 2u) << "the temporary file beside it";
+  }
+  EXPECT_EQ(ReadText(dir / "keys.txt"), "old");
+  EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"keys.txt"});
+  {
+    SafeFileWriter file;
+    ASSERT_EQ(file.open((dir / "keys.txt").c_str()), 0);
+    EXPECT_EQ(file.write("0 down 30\n", 10), 0);
+    EXPECT_EQ(file.commit(), 0);
+  }
+  EXPECT_EQ(ReadText(dir / "keys.txt"), "0 down 30\n");
+
+  EXPECT_EQ(WriteFileSafely((dir / "keys.txt").c_str(), "x", 1, Replace::Never), EEXIST);
+  EXPECT_EQ(ReadText(dir / "keys.txt"), "0 down 30\n");
+  EXPECT_EQ(WriteFileSafely((dir / "new.qvs").c_str(), "x", 1, Replace::Never), 0);
+  EXPECT_EQ(ReadText(dir / "new.qvs"), "x");
+  EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"keys.txt", "new.qvs"}));
+}
+
 // The temporary name of another writer (or one left by a crash) is never
 // opened: a file of that name stays as it is and the next name is taken.
 // This process's names count up from 0, and the tests before this one take

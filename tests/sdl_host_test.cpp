@@ -50,6 +50,8 @@ class SdlHostTest : public ::testing::Test {
     machine.reset();
     host.close();
   }
+  // The host's next call at a new clock tick, where it gives its keys.
+  void NextTick() { machine->pause_ms(1); }
   static void Push(Uint32 type, SDL_Scancode key, bool repeat = false) {
     SDL_Event event{};
     event.type = type;
@@ -85,7 +87,7 @@ TEST_F(SdlHostTest, KeysArriveAsPcScanCodes) {
     log.codes.clear();
     Push(SDL_KEYDOWN, c.key);
     Push(SDL_KEYUP, c.key);
-    host.on_time(*machine);
+    NextTick();
     EXPECT_EQ(log.codes, (std::vector<uint8_t>{c.scan, uint8_t(c.scan | 0x80)}));
   }
 }
@@ -93,15 +95,32 @@ TEST_F(SdlHostTest, KeysArriveAsPcScanCodes) {
 TEST_F(SdlHostTest, HeldKeyRepeatsAndFocusLossReleasesIt) {
   Push(SDL_KEYDOWN, SDL_SCANCODE_DOWN);
   Push(SDL_KEYDOWN, SDL_SCANCODE_DOWN, true);
-  host.on_time(*machine);
+  NextTick();
   EXPECT_EQ(log.codes, (std::vector<uint8_t>{80, 80}));
   SDL_Event focus{};
   focus.type = SDL_WINDOWEVENT;
   focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   SDL_PushEvent(&focus);
-  host.on_time(*machine);
+  NextTick();
   EXPECT_EQ(log.codes.back(), 80 | 0x80);
   EXPECT_FALSE(machine->physically_down(80));
+}
+
+// A key reaches the machine at the first call of a clock tick, where the
+// headless host gives a recorded key too: one given at a call at the same
+// tick again waits for the next tick, so that a recorded session plays
+// again at the same place of the program.
+TEST_F(SdlHostTest, KeysComeOnlyAtTheFirstCallOfAClockTick) {
+  NextTick();
+  Push(SDL_KEYDOWN, SDL_SCANCODE_A);
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&focus);
+  machine->sync();  // the host called at the same tick again
+  EXPECT_TRUE(log.codes.empty());
+  NextTick();
+  EXPECT_EQ(log.codes, (std::vector<uint8_t>{30, 30 | 0x80}));
 }
 
 SDL_Window* TheWindow() {

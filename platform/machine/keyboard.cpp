@@ -95,6 +95,10 @@ Typed TypedKey(uint8_t scan, bool shift, bool ctrl) {
 }  // namespace
 
 void Machine::key_event(uint8_t scan_code) {
+  if (in_host_call_ && repeat_call_) {
+    if (late_count_ < kPendingKeys) late_keys_[late_count_++] = scan_code;
+    return;
+  }
   events_.key_input(scan_code);
   if (interrupts_enabled_) {
     deliver_key(scan_code);
@@ -148,7 +152,22 @@ bool Machine::take_typed(uint8_t scan_code) {
   return taken;
 }
 
+void Machine::give_late_keys() {
+  const int count = late_count_;
+  late_count_ = 0;
+  for (int i = 0; i < count; ++i) {
+    if (late_keys_[i] == 0)
+      release_all_keys();
+    else
+      key_event(late_keys_[i]);
+  }
+}
+
 void Machine::release_all_keys() {
+  if (in_host_call_ && repeat_call_) {
+    if (late_count_ < kPendingKeys) late_keys_[late_count_++] = 0;
+    return;
+  }
   for (int key = 1; key < 128; ++key)
     if (down_[key]) key_event(uint8_t(key | scan::kReleaseBit));
 }

@@ -94,6 +94,14 @@ void Machine::process_due() {
   present_due_frame();
   catch_up_audio();
   processed_ticks_ = ticks_;
+  repeat_call_ = ticks_ == last_host_tick_;
+  last_host_tick_ = ticks_;
+  if (!repeat_call_) give_late_keys();
+  struct InHost {
+    bool& flag;
+    explicit InHost(bool& f) : flag(f) { flag = true; }
+    ~InHost() { flag = false; }
+  } in_host(in_host_call_);
   host_.on_time(*this);
 }
 

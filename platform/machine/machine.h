@@ -310,6 +310,17 @@ class Machine {
   static constexpr int kPendingKeys = 64;
   uint8_t pending_keys_[kPendingKeys] = {};
   int pending_count_ = 0;
+  // Key events a host gives at a second call of on_time at one clock tick
+  // wait for the next tick (give_late_keys): a host that replays recorded
+  // keys (the headless one) gives each at the first call of its tick, so a
+  // window's session plays again at the same place of the program. 0 stands
+  // for every held key let go (release_all_keys).
+  void give_late_keys();
+  uint8_t late_keys_[kPendingKeys] = {};
+  int late_count_ = 0;
+  uint64_t last_host_tick_ = ~0ull;
+  bool repeat_call_ = false;       // this on_time is not the first at its tick
+  bool in_host_call_ = false;      // inside the host's on_time
   bool announce_pending_ = false;  // hook installed while keys are held
 
   // timer

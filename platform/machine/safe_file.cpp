@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -20,10 +19,11 @@ unsigned g_temporary_counter = 0;
 
 // What stands under the name now: 0 when a regular file that accepts
 // writing or nothing, else the errno to refuse it with.
-int CheckTarget(const char* path) {
+int CheckTarget(const char* path, Replace replace) {
   struct stat info;
   if (stat(path, &info) != 0) return errno == ENOENT ? 0 : errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (replace == Replace::Never) return EEXIST;
   if (!S_ISREG(info.st_mode)) return EINVAL;
   // A file without write permission is read-only even for a superuser, as
   // a DOS file with the read-only attribute is.
@@ -44,64 +44,104 @@ void SplitPath(const char* path, char* dir, size_t dir_size, const char*& name) 
   name = slash + 1;
 }
 
-int WriteAll(int fd, const unsigned char* bytes, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    bytes += n;
-    size -= size_t(n);
-  }
-  return 0;
-}
-
 // Flushes the directory's entries; a file system that cannot flush a
 // directory (EINVAL) keeps its entries as well as it can.
 int SyncDirectory(const char* dir) {
-  const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno;
   const int result = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
   close(fd);
   return result;
 }
 
+// Puts the finished file under its name. Without replacing, a hard link
+// gives it the name only while the name is free, whatever comes meanwhile.
+int PutInPlace(const char* temporary, const char* path, Replace replace) {
+  if (replace == Replace::Allowed) return rename(temporary, path) == 0 ? 0 : errno;
+  if (link(temporary, path) != 0) return errno;
+  unlink(temporary);
+  return 0;
+}
+
 }  // namespace
 
-int WriteFileSafely(const char* path, const void* bytes, size_t size) {
-  if (!path || !*path) return ENOENT;
-  if (const int refused = CheckTarget(path)) return refused;
-  char dir[PATH_MAX];
-  const char* name = nullptr;
-  SplitPath(path, dir, sizeof dir, name);
-  if (!*name) return EISDIR;  // "dir/"
+int SafeFileWriter::fail(int error) {
+  if (error_ == 0) error_ = error;
+  abandon();
+  return error_;
+}
 
+int SafeFileWriter::open(const char* path, Replace replace) {
+  abandon();
+  error_ = 0;
+  replace_ = replace;
+  if (!path || !*path) return fail(ENOENT);
+  if (std::snprintf(path_, sizeof path_, "%s", path) >= int(sizeof path_))
+    return fail(ENAMETOOLONG);
+  if (const int refused = CheckTarget(path, replace)) return fail(refused);
+  const char* name = nullptr;
+  SplitPath(path, dir_, sizeof dir_, name);
+  if (!*name) return fail(EISDIR);  // "dir/"
   // The temporary file begins with a point: hidden in a listing, and no
   // name the program can open (a DOS name has a base name).
-  char temporary[PATH_MAX];
-  int fd = -1;
-  for (int attempt = 0; attempt < kTemporaryNameTries && fd < 0; ++attempt) {
-    const int length = std::snprintf(temporary, sizeof temporary, "%s/.%s.%ld-%u.tmp", dir, name,
+  for (int attempt = 0; attempt < kTemporaryNameTries && fd_ < 0; ++attempt) {
+    const int length = std::snprintf(temporary_, sizeof temporary_, "%s/.%s.%ld-%u.tmp", dir_, name,
                                      long(getpid()), g_temporary_counter++);
-    if (length < 0 || size_t(length) >= sizeof temporary) return ENAMETOOLONG;
-    fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) return errno;
+    if (length < 0 || size_t(length) >= sizeof temporary_) return fail(ENAMETOOLONG);
+    fd_ = ::open(temporary_, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd_ < 0 && errno != EEXIST) return fail(errno);
   }
-  if (fd < 0) return EEXIST;
+  if (fd_ < 0) return fail(EEXIST);
+  return 0;
+}
 
-  int error = WriteAll(fd, static_cast<const unsigned char*>(bytes), size);
-  if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && rename(temporary, path) != 0) error = errno;
-  if (error != 0) {
-    unlink(temporary);
-    return error;
+int SafeFileWriter::write(const void* bytes, size_t size) {
+  if (error_ != 0) return error_;
+  if (fd_ < 0) return fail(EBADF);
+  const auto* at = static_cast<const unsigned char*>(bytes);
+  while (size > 0) {
+    const ssize_t n = ::write(fd_, at, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : EIO);
+    at += n;
+    size -= size_t(n);
   }
-  // The new file is in place; report a directory that could not be
-  // flushed all the same, as the rename may not last.
-  return SyncDirectory(dir);
+  return 0;
+}
+
+int SafeFileWriter::commit() {
+  if (error_ != 0) return error_;
+  if (fd_ < 0) return fail(EBADF);
+  if (fsync(fd_) != 0) return fail(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0) {
+    fd_ = -2;  // closed; the temporary file is still to be removed
+    return fail(errno);
+  }
+  if (const int error = PutInPlace(temporary_, path_, replace_)) {
+    fd_ = -2;
+    return fail(error);
+  }
+  temporary_[0] = '\0';
+  // The new file is in place; a directory that could not be flushed is
+  // reported all the same, as the rename may not last.
+  error_ = SyncDirectory(dir_);
+  return error_;
+}
+
+void SafeFileWriter::abandon() {
+  if (fd_ >= 0) close(fd_);
+  if (fd_ != -1 && temporary_[0]) unlink(temporary_);
+  fd_ = -1;
+  temporary_[0] = '\0';
+}
+
+int WriteFileSafely(const char* path, const void* bytes, size_t size, Replace replace) {
+  SafeFileWriter file;
+  if (const int error = file.open(path, replace)) return error;
+  if (const int error = file.write(bytes, size)) return error;
+  return file.commit();
 }
 
 int ReadWholeFile(const char* path, std::string& bytes) {
