@@ -45,6 +45,8 @@ void EventLog::key(uint8_t code, uint16_t position, const char* by, int scan) {
   keys.push_back({code, position, by, scan});
 }
 
+void EventLog::keyboard_key(uint8_t code, const char* by, int scan) { key(code, 0, by, scan); }
+
 void EventLog::message(const char* text, int from, int to) {
   kinds.emplace_back("message");
   messages.push_back({text, from, to});

@@ -79,6 +79,8 @@ struct EventLog : ProgramEvents {
   void mix(const uint16_t* increments5, uint16_t units, uint16_t tempo) override;
   void tone(uint32_t hz) override;
   void help_page(int page, int lines) override;
+  // Hands-on mode's keys, logged as keys of the script are, position 0.
+  void keyboard_key(uint8_t code, const char* by, int scan) override;
   void file(const char* name, const char* path, bool opened) override;
   void end(int exit_code, const char* how) override;
 };

@@ -15,7 +15,7 @@ ProgramRig::ProgramRig(RigStart start, const RigOptions& options) : dir_(options
   config.arg_count = options.arg_count;
   config.stop_at_ms = options.stop_at_ms;
   machine_ = std::make_unique<Machine>(config, options.host ? *options.host : host, log);
-  program_ = std::make_unique<ProgramState>(*machine_, log);
+  program_ = std::make_unique<ProgramState>(*machine_, log, options.mode);
   if (start != RigStart::Fresh) enter_graphics();
   if (start == RigStart::Playing) PrepareWorkIncrementTable(q());
 }

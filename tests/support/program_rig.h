@@ -33,6 +33,7 @@ struct RigOptions {
   // Another host than the rig's own headless one; the machine then runs on it
   // alone, and the rig's `host` sees nothing.
   Host* host = nullptr;
+  Mode mode = Mode::Demonstration;
 };
 
 class ProgramRig {
