@@ -44,7 +44,9 @@ Quavex shows a music editor for the PC speaker at work on an EGA-style
 640 x 350, 16-colour screen: a built-in keystroke script enters five-voice
 chords, plays them through an emulated one-bit speaker, copies columns,
 changes tempo and transposition, opens the menus, shows help pages and loads
-a block file, then starts over. Any key ends it.
+a block file, then starts over. Any key ends it. Started as quavex --edit,
+the same editor is played from the keyboard: it saves and loads block and
+score files safely and plays the whole score.
 .
 The package also holds quavex-record, which runs the same program without a
 window and writes its pictures, sound, state and event log, and quavex-block,
