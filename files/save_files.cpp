@@ -92,6 +92,9 @@ bool Save(Quavex& q, const char* extension, const uint8_t* bytes, size_t size) {
   return true;
 }
 
+// rescue1 to rescue99: the file name entry takes eight characters.
+constexpr int kRescueNames = 99;
+
 }  // namespace
 
 void SaveBlockFile(Quavex& q) {
@@ -105,6 +108,25 @@ void SaveScoreFile(Quavex& q) {
   uint8_t file[kScoreFileSize];
   ScoreFileBytes(&q.score.Score[0][0][0], file);
   if (Save(q, kScoreFileExtension, file, sizeof file)) q.score.ScoreSaved = true;
+}
+
+void RescueScore(Quavex& q) {
+  uint8_t file[kScoreFileSize];
+  ScoreFileBytes(&q.score.Score[0][0][0], file);
+  int error = EEXIST;
+  char name[16];
+  for (int n = 1; n <= kRescueNames && error == EEXIST; ++n) {
+    std::snprintf(name, sizeof name, "rescue%d.%s", n, kScoreFileExtension);
+    error = q.m.save_file(FileArea::Work, name, file, sizeof file, Replace::Never);
+  }
+  if (error == 0) {
+    q.score.ScoreSaved = true;
+    std::fprintf(stderr, "quavex: the Score was not saved: it is written to %s\n", name);
+  } else {
+    std::fprintf(
+        stderr, "quavex: the Score was not saved, and cannot be written: %s\n",
+        error == EEXIST ? "rescue1.qvs to rescue99.qvs are all taken" : std::strerror(error));
+  }
 }
 
 }  // namespace qx

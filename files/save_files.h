@@ -16,4 +16,10 @@ struct Quavex;
 void SaveBlockFile(Quavex& q);
 void SaveScoreFile(Quavex& q);
 
+// A stop signal ends hands-on mode with the Score unsaved: the Score is
+// written as a Score file under a new name in the working directory
+// (rescue1.qvs, rescue2.qvs, ...: names the file name entry can type back),
+// never over a file, and standard error says where, or why it could not be.
+void RescueScore(Quavex& q);
+
 }  // namespace qx

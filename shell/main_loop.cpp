@@ -14,6 +14,7 @@
 #include "editing/transposition.h"
 #include "files/files_state.h"
 #include "files/menus.h"
+#include "files/save_files.h"
 #include "score/score_model.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
@@ -90,7 +91,11 @@ int RunProgram(Quavex& q) {
   }
 }
 
-int EndBySignal(Quavex& q, int signal_number) { return Finish(q, 128 + signal_number, "signal"); }
+int EndBySignal(Quavex& q, int signal_number) {
+  // Hands-on, work not saved is not lost with the program.
+  if (q.hands_on && !q.score.ScoreSaved) RescueScore(q);
+  return Finish(q, 128 + signal_number, "signal");
+}
 
 void MainLoopIteration(Quavex& q) {
   q.HelpContext = kEditorHelpPage;

@@ -16,6 +16,7 @@ int RunProgram(Quavex& q);
 // The end that a stop signal to the window asks for (SIGTERM, SIGINT,
 // SIGHUP), taken at the program's next wait: graphics left in order, and
 // the exit code a shell gives a process the signal ended, 128 + its number.
+// Hands-on, an unsaved Score is written first (RescueScore).
 int EndBySignal(Quavex& q, int signal_number);
 
 void MainLoopIteration(Quavex& q);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -413,6 +414,43 @@ TEST(HandsOn, AfterTheCloseQuestionTheDialogHasItsLineBack) {
     lines[closed].assign(page.begin(), page.begin() + 640 * 10);
   }
   EXPECT_TRUE(lines[0] == lines[1]);
+}
+
+// A stop signal to hands-on mode with the Score unsaved: the Score first,
+// as a Score file under a new name (never over a file), standard error
+// saying where; saved, nothing is written.
+TEST(HandsOn, AStopSignalWritesAnUnsavedScoreUnderANewNameFirst) {
+  const TempDir dir;
+  dir.write_text("rescue1.qvs", "someone else's");
+  struct Case {
+    bool saved;
+    std::vector<std::string> files;
+    std::string said;
+  };
+  const Case cases[] = {
+      {true, {"rescue1.qvs"}, ""},
+      {false,
+       {"rescue1.qvs", "rescue2.qvs"},
+       "quavex: the Score was not saved: it is written to rescue2.qvs\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramRig rig(RigStart::OnScreen,
+                   {.data_dir = QX_DATA_DIR, .mode = Mode::HandsOn, .work_dir = dir.path});
+    rig.set_accord(3, 5, 8, {30, 0, 42});
+    rig.q().score.ScoreSaved = c.saved;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(EndBySignal(rig.q(), SIGTERM), 143);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    EXPECT_EQ(Entries(dir.path), c.files);
+    EXPECT_EQ(ReadText(dir / "rescue1.qvs"), "someone else's");
+    EXPECT_EQ(rig.log.ends.back().how, "signal");
+  }
+  const std::vector<uint8_t> rescued = ReadBytes(dir / "rescue2.qvs");
+  ASSERT_EQ(rescued.size(), kScoreFileSize);
+  EXPECT_EQ(rescued[2 * kBlockFileSize + 1 + 4], 30);       // Block 3, Voice 1, column 5
+  EXPECT_EQ(rescued[2 * kBlockFileSize + 1 + 48 + 4], 42);  // Voice 3
+  EXPECT_EQ(rescued[2 * kBlockFileSize + 1 + 120 + 4], 8);  // its duration
+  EXPECT_EQ(CheckScoreFile(rescued.data(), rescued.size()), BlockFileCheck::Good);
 }
 
 }  // namespace

@@ -173,19 +173,20 @@ bool Machine::file_accepts_writing(FileArea area, const char* dos_name) {
   return WritableRegularFile(path);
 }
 
-int Machine::save_file(FileArea area, const char* dos_name, const void* bytes, size_t size) {
+int Machine::save_file(FileArea area, const char* dos_name, const void* bytes, size_t size,
+                       Replace replace) {
   char path[kPathBytes];
   if (!resolve_path(area, dos_name, path, sizeof path)) {
     events_.file_saved(dos_name ? dos_name : "", "", ENOENT);
     return ENOENT;
   }
-  const int error = host_.save_file(path, bytes, size);
+  const int error = host_.save_file(path, bytes, size, replace);
   events_.file_saved(dos_name, path, error);
   return error;
 }
 
-int Host::save_file(const char* path, const void* bytes, size_t size) {
-  return WriteFileSafely(path, bytes, size);
+int Host::save_file(const char* path, const void* bytes, size_t size, Replace replace) {
+  return WriteFileSafely(path, bytes, size, replace);
 }
 
 }  // namespace qx

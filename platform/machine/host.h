@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/machine/safe_file.h"
+
 namespace qx {
 
 class Machine;
@@ -42,7 +44,9 @@ class Host {
   // Writes a file the user keeps, whole or not at all (by default through a
   // temporary file renamed over the name, platform/machine/safe_file.h); a host with
   // a storage of its own keeps it there. 0, or the errno of the failure.
-  virtual int save_file(const char* path, const void* bytes, size_t size);
+  // With Replace::Never a file that is there already stays (EEXIST).
+  virtual int save_file(const char* path, const void* bytes, size_t size,
+                        Replace replace = Replace::Allowed);
 };
 
 }  // namespace qx

@@ -12,6 +12,7 @@
 #include "platform/audio/audio_sink.h"
 #include "platform/machine/graphics_types.h"
 #include "platform/machine/machine_events.h"
+#include "platform/machine/safe_file.h"
 #include "platform/machine/scan_codes.h"
 
 namespace qx {
@@ -186,7 +187,8 @@ class Machine {
   // Writes a whole file through the host (Host::save_file): the file is
   // either the new one, complete, or as it was. 0, or the errno of the
   // failure (ENOENT for a name that gives no file).
-  int save_file(FileArea area, const char* dos_name, const void* bytes, size_t size);
+  int save_file(FileArea area, const char* dos_name, const void* bytes, size_t size,
+                Replace replace = Replace::Allowed);
 
   // ---- process --------------------------------------------------------
   int arg_count() const { return config_.arg_count; }

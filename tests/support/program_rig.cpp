@@ -12,6 +12,8 @@ ProgramRig::ProgramRig(RigStart start, const RigOptions& options) : dir_(options
   MachineConfig config;
   config.pass_rate = options.pass_rate;
   config.data_dir = dir_.c_str();
+  work_dir_ = options.work_dir;
+  if (!work_dir_.empty()) config.work_dir = work_dir_.c_str();
   config.arg_count = options.arg_count;
   config.stop_at_ms = options.stop_at_ms;
   machine_ = std::make_unique<Machine>(config, options.host ? *options.host : host, log);

@@ -34,6 +34,7 @@ struct RigOptions {
   // alone, and the rig's `host` sees nothing.
   Host* host = nullptr;
   Mode mode = Mode::Demonstration;
+  std::string work_dir = "";  // the user's files (hands-on); "": the data directory
 };
 
 class ProgramRig {
@@ -77,6 +78,7 @@ class ProgramRig {
 
  private:
   std::string dir_;
+  std::string work_dir_;
   std::unique_ptr<Machine> machine_;
   std::unique_ptr<ProgramState> program_;
   std::vector<uint8_t> script_;

@@ -7,7 +7,8 @@
 #      with --record-input, plays again in quavex-record --edit --input to the
 #      same files and the same end, and as a video;
 #   3. closing the window with the Score unsaved asks first, and a second
-#      close ends it; with the Score saved a close ends it at once.
+#      close ends it; with the Score saved a close ends it at once;
+#   4. SIGTERM with the Score unsaved writes it under a new name first.
 #   tests/system/handson_window_test.sh BUILD_DIR
 set -u
 build=$(cd "${1:?build directory}" && pwd)
@@ -160,6 +161,23 @@ kill -0 "$pid" 2>/dev/null || fail "close: ended at the first close, with the Sc
 "$work/close_window" "$wid"
 await_end 3 "close twice"
 [[ $code -eq 0 ]] || fail "close twice: exit code $code"
+
+# 4. SIGTERM with the Score unsaved: the Score under a new name (never over a
+# file), standard error saying where, then the end in order with 143.
+start rescue
+echo "someone else's" >"$dir/rescue1.qvs"
+xdotool key space
+sleep 1
+kill -TERM "$pid"
+await_end 5 "SIGTERM"
+[[ $code -eq 143 ]] || fail "SIGTERM: exit code $code"
+[[ $(cat "$dir/rescue1.qvs") == "someone else's" ]] || fail "SIGTERM: rescue1.qvs overwritten"
+grep -qx "quavex: the Score was not saved: it is written to rescue2.qvs" "$dir/stderr" ||
+  fail "SIGTERM: standard error: $(cat "$dir/stderr")"
+[[ $(stat -c %s "$dir/rescue2.qvs" 2>/dev/null) == 6090 ]] || fail "SIGTERM: no Score file"
+"$build/quavex-block" to-text "$dir/rescue2.qvs" | grep -q '^e   B3  -' ||
+  fail "SIGTERM: the rescued Score lacks the note entered"
+echo "SIGTERM: exit code $code, $(cat "$dir/stderr")"
 
 [[ $failures -eq 0 ]] && echo "hands-on window test passed"
 exit $((failures > 0))
