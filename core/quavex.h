@@ -60,6 +60,10 @@ struct Quavex {
   // pages are those of hands-on mode, and only Exit (or the window's close,
   // after the question about an unsaved Score) ends the program.
   bool hands_on = false;
+  // Hands-on, a Score to begin with (a share link's, say): the 6090 bytes of
+  // a Score file that CheckScoreFile found good (files/score_file.h), taken
+  // into the Score when the start-up is done, as Load, Data would.
+  const uint8_t* start_score = nullptr;
   // The help page of the dialog that is reading keys: each dialog sets it,
   // the help viewer shows it.
   uint8_t HelpContext = kEditorHelpPage;

@@ -2,6 +2,7 @@
 #include "shell/main_loop.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "core/key_source.h"
@@ -15,6 +16,7 @@
 #include "files/files_state.h"
 #include "files/menus.h"
 #include "files/save_files.h"
+#include "files/score_file.h"
 #include "score/score_model.h"
 #include "screen/font_writer.h"
 #include "screen/messages.h"
@@ -57,6 +59,12 @@ void StartProgram(Quavex& q) {
   q.score.CurrentDuration = kStartDuration;
   q.score.PitchCursor = kStartPitchCursor;
   DrawDurationMarker(q);
+  if (q.hands_on && q.start_score) {
+    uint8_t file[kScoreFileSize];
+    std::memcpy(file, q.start_score, sizeof file);
+    ScoreFromFile(file, &q.score.Score[0][0][0]);
+    RedrawBlock(q);
+  }
 }
 
 int Finish(Quavex& q, int exit_code, const char* how) {

@@ -453,5 +453,27 @@ TEST(HandsOn, AStopSignalWritesAnUnsavedScoreUnderANewNameFirst) {
   EXPECT_EQ(CheckScoreFile(rescued.data(), rescued.size()), BlockFileCheck::Good);
 }
 
+// A Score to begin with (a share link's): there when the editor first reads
+// a key, on the screen, and saved (nothing would be lost by Exit).
+TEST(HandsOn, AStartScoreIsTheScoreFromTheStart) {
+  std::vector<uint8_t> file(kScoreFileSize, 0);
+  for (int b = 0; b < 42; ++b) file[size_t(b) * kBlockFileSize] = kBlockFileMarker;
+  file[1] = 28;                            // Block 1, Voice 1, column 1: C4
+  file[1 + 120] = 6;                       // a quarter
+  file[kBlockFileSize * 5 + 1 + 121] = 2;  // Block 6 column 2: a whole rest
+  ASSERT_EQ(CheckScoreFile(file.data(), file.size()), BlockFileCheck::Good);
+  ProgramRig rig(RigStart::Fresh,
+                 {.data_dir = QX_DATA_DIR, .stop_at_ms = 7000, .mode = Mode::HandsOn});
+  rig.q().start_score = file.data();
+  EXPECT_THROW(RunProgram(rig.q()), RecordingLimit);
+  EXPECT_EQ(rig.q().score.cell(1, 1, 1), 28);
+  EXPECT_EQ(rig.q().score.cell(6, 6, 2), 2);
+  EXPECT_TRUE(rig.q().score.ScoreSaved);
+  // The note's head on the staff (C4's head at y 120, column 1 at x 42..)
+  // and Block 6's column in the overview map, in colour 4.
+  EXPECT_EQ(rig.pixel(1, 25 + 18, 122), 2);
+  EXPECT_EQ(rig.pixel(1, 25 * 5 + 5 + 2, 215), 4);
+}
+
 }  // namespace
 }  // namespace qx::test
