@@ -25,28 +25,8 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# The window manager's close button: the WM_DELETE_WINDOW message.
-cat >"$work/close_window.cpp" <<'CPP'
-#include <X11/Xlib.h>
-#include <cstdlib>
-int main(int argc, char** argv) {
-  if (argc < 2) return 2;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return 2;
-  const Window window = std::strtoul(argv[1], nullptr, 0);
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XCloseDisplay(display);
-  return 0;
-}
-CPP
-c++ -o "$work/close_window" "$work/close_window.cpp" -lX11 || exit 1
+# Closing a window the way a window manager's close button does.
+c++ -o "$work/close_window" "$(dirname "$0")/close_window.cpp" -lX11 || exit 1
 
 # Starts quavex --edit in a fresh directory holding the help file and waits
 # for its window and for the editor to read keys: sets pid, wid, dir.
