@@ -32,16 +32,27 @@ done
 ((${#folders[@]})) || { echo "include graph: no source folders in $(pwd)" >&2; exit 1; }
 
 # FILE UNIT TARGET_UNIT for every include of ours ("folder/..." or
-# "platform/layer/..."), and FILE UNIT <SDL> for every include of SDL.
+# "platform/layer/...", also when written <folder/...>), FILE UNIT <SDL> for every
+# include of SDL ("SDL..." or <SDL...>), and FILE UNIT <RELATIVE> PATH for a
+# quoted path that climbs or starts at "." or "/": every header of ours is
+# named from the root, so that no include can reach a folder unseen. A "#"
+# or "include" set off by spaces counts as the preprocessor reads it.
+ours="platform|core|score|sound|screen|editing|files|shell|tools|tests|bench|fuzz|web|data"
 includes=$(
-  grep -rHoE --include='*.cpp' --include='*.h' '^#include ("[a-z_]+/[a-z0-9_]+|<SDL)' \
-    "${folders[@]}" |
-    awk -F: '{
-      file = $1; sub(/^#include /, "", $2)
+  grep -rHoE --include='*.cpp' --include='*.h' \
+    '^[[:space:]]*#[[:space:]]*include[[:space:]]*("[^"]*"|<[^>]*>)' "${folders[@]}" |
+    awk -v ours="^($ours)/" '{
+      colon = index($0, ":"); file = substr($0, 1, colon - 1); line = substr($0, colon + 1)
+      sub(/^[[:space:]]*#[[:space:]]*include[[:space:]]*/, "", line)
+      quote = substr(line, 1, 1); path = substr(line, 2, length(line) - 2)
       n = split(file, part, "/")
       unit = part[1] == "platform" && n > 2 ? part[1] "/" part[2] : part[1]
-      if ($2 == "<SDL") { print file, unit, "<SDL>"; next }
-      sub(/^"/, "", $2); split($2, to, "/")
+      if (path ~ /^SDL/) { print file, unit, "<SDL>"; next }
+      if (quote == "\"" && path ~ /^(\.|\/)|(^|\/)\.\.(\/|$)/) {
+        print file, unit, "<RELATIVE>", path; next
+      }
+      if (quote == "\"" ? path !~ /^[a-z_]+\/[a-z0-9_]/ : path !~ ours) next
+      split(path, to, "/")
       target = to[1] == "platform" ? to[1] "/" to[2] : to[1]
       print file, unit, target
     }'
@@ -67,8 +78,12 @@ layer() {
   echo -1
 }
 platform_layer() { [[ $1 == platform/* ]]; }
-while read -r file from to; do
+while read -r file from to path; do
   [[ -n $file ]] || continue
+  if [[ $to == "<RELATIVE>" ]]; then
+    broken "$file includes \"$path\": name headers of ours from the source root"
+    continue
+  fi
   if [[ $to == "<SDL>" ]]; then
     [[ $from == platform/sdl || $from == tests ]] || broken "$file includes SDL outside platform/sdl/"
     continue

@@ -93,6 +93,12 @@ cases=(
   "core/quavex.h|<SDL.h>|SDL in the program"
   "web/page.cpp|<SDL2/SDL.h>|SDL in the page"
   "platform/stray.cpp|platform/machine/machine.h|a file in platform/ outside its four folders"
+  # Other spellings of an include that the compiler takes as well.
+  "core/quavex.h|../shell/main_loop.h|a layer reaching up by a path that climbs"
+  "platform/audio/renderer.cpp|./../machine/machine.h|the bottom layer climbing from its folder"
+  "platform/audio/renderer.h|<platform/machine/machine.h>|an include of ours in angle brackets"
+  "platform/hosts/pacer.cpp|SDL.h|SDL in quotes outside platform/sdl/"
+  "score/score.h|  #  include \"sound/mixer.h\"|an include set off by spaces"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file include what <<<"$entry"
@@ -100,7 +106,13 @@ for entry in "${cases[@]}"; do
   rm -rf "$tree"
   layout "$tree"
   mkdir -p "$tree/$(dirname "$file")"
-  if [[ $include == \<* ]]; then line="#include $include"; else line="#include \"$include\""; fi
+  if [[ $include == \<* ]]; then
+    line="#include $include"
+  elif [[ $include == " "* ]]; then
+    line=$include  # the line as written
+  else
+    line="#include \"$include\""
+  fi
   echo "$line" >>"$tree/$file"
   if "$check" "$tree" >"$work/out" 2>"$work/err"; then
     fail "$what ($file: $line) passes"
