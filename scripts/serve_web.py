@@ -170,7 +170,8 @@ def fail(text):
 
 
 def parse_port(text):
-    if not text.isdigit() or int(text) > 65535:
+    # ASCII digits only: str.isdigit() also takes "\u00b2" and other scripts' digits.
+    if not (text.isascii() and text.isdigit()) or int(text) > 65535:
         fail("the port is a number from 0 to 65535, not '%s'" % text)
     return int(text)
 

@@ -180,6 +180,7 @@ class CommandLineTest(unittest.TestCase):
         with tempfile.TemporaryDirectory() as top:
             site = build_site(top)
             for arguments in [[site, "abc"], [site, "70000"], [site, "-1"], [site, "80x"],
+                              [site, "\u00b2"], [site, "\u0661\u0662"],  # digits, not ASCII ones
                               [os.path.join(top, "missing")],
                               [os.path.join(top, "secret.txt")], []]:
                 with self.subTest(arguments=arguments):
