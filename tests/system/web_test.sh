@@ -10,6 +10,11 @@ native="${1:-build}"
 web="${2:-build-web}"
 shift $(($# < 2 ? $# : 2))
 scripts/web_build.sh "$web" "$@"
+# The page's build compiles what the page runs: not the window, not the headless host.
+if cmake --build "$web" --target help | grep -E 'quavex_(sdl|headless)$'; then
+  echo "FAIL: the web build has a target of the window or the headless host"
+  exit 1
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # Debian's python has the websocket and numpy modules the test uses.
