@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -160,6 +161,50 @@ TEST(RecorderOutputs, FramesGoIntoANewFolderOrOneThatHoldsOnlyAnEarlierRunsFrame
                                "new folder\n");
     EXPECT_EQ(Snapshot(frames), before);
     fs::remove(frames + "/" + stranger);
+  }
+}
+
+// A stream that cannot be opened (its folder missing, or the video's) is
+// found before the earlier run's frames are removed and before the other
+// streams replace their old files.
+TEST(RecorderOutputs, AStreamThatCannotBeOpenedIsFoundBeforeAnEarlierRunIsReplaced) {
+  const struct {
+    const char* failing;
+    const char* options;  // "$O" is the folder of the outputs
+  } cases[] = {
+      {"--wav", "--frames $O/frames --log $O/old.jsonl --wav $O/no/folder/new.wav"},
+      {"--log", "--frames $O/frames --wav $O/old.wav --log $O/no/folder/new.jsonl"},
+      {"--video",
+       "--frames $O/frames --wav $O/old.wav --log $O/old.jsonl --video $O/no/folder/new.mp4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    TempDir out;
+    auto in_out = [&](std::string text) {
+      for (size_t at; (at = text.find("$O")) != std::string::npos;) text.replace(at, 2, out.path);
+      return text;
+    };
+    const std::string data = "--dir " + std::string(QX_DATA_DIR) + " --until-ms 500 ";
+    ASSERT_EQ(
+        RunRecordCommand(data + in_out("--frames $O/frames --wav $O/old.wav --log $O/old.jsonl"))
+            .status,
+        0);
+    // Compared by a hash of each entry: the old WAV is too long to print.
+    auto fingerprint = [&] {
+      std::map<std::string, size_t> hashes;
+      for (const auto& [path, held] : Snapshot(out.path))
+        hashes[path] = std::hash<std::string>()(held);
+      return hashes;
+    };
+    const auto before = fingerprint();
+    const CommandRun refused = RunRecordCommand(data + in_out(c.options));
+    if (!QX_HAVE_VIDEO && std::string(c.failing) == "--video") {
+      EXPECT_EQ(refused.status, 2);  // no video in this build: refused with the options
+    } else {
+      EXPECT_EQ(refused.status, 1);
+      EXPECT_EQ(refused.err.rfind("quavex-record: cannot write the ", 0), 0u) << refused.err;
+    }
+    EXPECT_EQ(fingerprint(), before) << "the earlier run's frames and files as they were";
   }
 }
 

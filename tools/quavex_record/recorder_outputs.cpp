@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "tools/quavex_record/recorder_outputs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/machine/graphics_types.h"
@@ -33,6 +36,25 @@ bool PrepareWholeFile(WholeFile& file, const char* what, const std::string& path
   return file.prepare(path, why) || Complain(what, path, why);
 }
 
+// Whether a stream can be written at `path`, found without harm to what is
+// there: an existing file is opened without being cut, a new one needs a
+// folder that takes it. 0, or the errno of what stands in the way. A pipe or
+// a device (/dev/stdout) is opened as it is, when the run starts.
+int StreamRefusal(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return 0;
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    close(fd);
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 RecorderOutputs::~RecorderOutputs() {
@@ -40,14 +62,27 @@ RecorderOutputs::~RecorderOutputs() {
 }
 
 bool RecorderOutputs::prepare() {
-  // First what harms nothing (temporary files beside the names), then the
-  // frames folder and the streams, which replace what was there.
+  // First what harms nothing (temporary files beside the names, the streams'
+  // places), then the frames folder and the streams, which replace what was
+  // there.
   if (!PrepareWholeFile(state_, "the state", o_.state_file) ||
       !PrepareWholeFile(screenshot_, "the screenshot", o_.screenshot_file))
     return false;
   if (!o_.pages_prefix.empty())
     for (int page = 0; page < 2; ++page)
       if (!PrepareWholeFile(pages_[page], "the page", PagePath(o_, page))) return false;
+  // Then what can still fail without harm, before the frames folder and the
+  // streams replace an earlier run: the video module, and each stream's place.
+  if (!o_.video_file.empty()) {
+    std::string why;
+    video_ = LoadVideoWriter(why);
+    if (!video_) return Complain("the video", o_.video_file, why);
+  }
+  for (const auto& [what, path] : {std::pair{"the log", &o_.log_file},
+                                   {"the audio", &o_.wav_file},
+                                   {"the video", &o_.video_file}})
+    if (!path->empty())
+      if (const int error = StreamRefusal(*path); error != 0) return Complain(what, *path, error);
   if (!o_.frames_dir.empty()) {
     std::string why;
     if (!frames_.prepare(o_.frames_dir, why)) {
@@ -64,16 +99,11 @@ bool RecorderOutputs::prepare() {
   }
   if (!o_.wav_file.empty() && !wav_.open(o_.wav_file.c_str(), kAudioRate))
     return Complain("the audio", o_.wav_file, errno);
-  if (!o_.video_file.empty()) {
-    std::string why;
-    video_ = LoadVideoWriter(why);
-    if (video_ && !video_->open(o_.video_file, VideoContainerOf(o_.video_file), o_.video_size,
-                                Machine::kFramesPerSecond, kAudioRate))
-      why = video_->error();
-    if (!video_ || !why.empty()) {
-      video_.reset();
-      return Complain("the video", o_.video_file, why);
-    }
+  if (video_ && !video_->open(o_.video_file, VideoContainerOf(o_.video_file), o_.video_size,
+                              Machine::kFramesPerSecond, kAudioRate)) {
+    const std::string why = video_->error();
+    video_.reset();
+    return Complain("the video", o_.video_file, why);
   }
   return true;
 }
