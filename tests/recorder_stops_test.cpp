@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -45,6 +46,27 @@ void ExpectFinished(const std::string& wav, const std::string& state) {
   const json s = json::parse(text);
   EXPECT_TRUE(s["ended"].is_null());
   EXPECT_NEAR(s["virtual_ms"].get<double>(), double(audio.size() - 44) / 2 / 48.0, 1.0);
+}
+
+// Waits until the process `pid` holds `signal_number` no longer pending:
+// its handler has taken it (or the process is gone). Signals pending
+// together are delivered lowest number first, and two of a kind become one,
+// so a test of their order sends each only once the one before is taken.
+void WaitUntilTaken(pid_t pid, int signal_number) {
+  const uint64_t bit = uint64_t(1) << (signal_number - 1);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    uint64_t pending = 0;
+    bool zombie = !status;
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("State:", 0) == 0 && line.find('Z') != std::string::npos) zombie = true;
+      if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+        pending |= std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+    }
+    if (zombie || !(pending & bit)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -105,10 +127,12 @@ TEST(RecorderStops, AFourthSignalEndsAtOnceStillWithTheWavHeaderAndTheState) {
       {kRecorder, "--dir", kData, "--rounds", "100000", "--wav", wav, "--state", state}, err);
   ASSERT_GT(pid, 0);
   test::WaitForFileSize(wav, 500000);  // the run well under way
-  // Four different signals, so that none waits behind another of its kind.
+  // Four signals in a row, each sent once the one before is taken: sent all
+  // at once to a process that is not running (a busy machine), the kernel
+  // would give SIGHUP first and make the two SIGINTs one.
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGINT}) {
     kill(pid, signal_number);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    WaitUntilTaken(pid, signal_number);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
