@@ -50,9 +50,8 @@ int StreamRefusal(const std::string& path) {
     return 0;
   }
   if (errno != ENOENT) return errno;
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
-  return access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 }  // namespace
