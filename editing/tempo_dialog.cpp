@@ -36,6 +36,10 @@ void TempoTick(Quavex& q) {
 
 void TempoDialog(Quavex& q) {
   ShowMessage(q, msg::kTempoDialog, 2, 1);
+  // The demonstration's dialog names its page only after a key, so its
+  // first key read shows the page before; at the keyboard, F9 is often that
+  // first key and asks for the dialog's own.
+  if (q.hands_on) q.HelpContext = kTempoHelpPage;
   uint8_t code;
   do {
     code = ReadKeyValue(q);

@@ -219,13 +219,17 @@ TEST(HandsOn, F9ShowsTheHelpOfTheDialogReadingAndAKeyClosesIt) {
   t.press(key::kF9).wait(3000).press(key::kRight);  // the editor's page, closed by Right
   t.press(key::kF10).type("sb").press(key::kF9).wait(3000).type("x");  // the file name's
   t.type("ab").press(key::kEnter).press(key::kEsc);
+  // The tempo dialog's page at its first key read too, F9 being the first
+  // key the dialog would read.
+  t.press(key::kEsc).type("t").press(key::kF9).wait(3000).type("x").press(key::kEsc);
   const RecordResult run = Record(HandsOnIn(dir.path, t));
   const std::vector<json> pages = Events(run, "help_page");
-  ASSERT_EQ(pages.size(), 2u);
+  ASSERT_EQ(pages.size(), 3u);
   EXPECT_EQ(pages[0]["page"], 24);
   EXPECT_EQ(pages[0]["lines"], 21);
   EXPECT_EQ(pages[1]["page"], 25);
   EXPECT_GT(pages[1]["lines"], 5);
+  EXPECT_EQ(pages[2]["page"], 28);
   EXPECT_EQ(run.state["current_column"], 1) << "the Right that closed the page moved nothing";
   EXPECT_EQ(run.state["current_file_name"], "ab") << "nor did the x type anything";
   EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"ab.snd", "qvx.hlp"}));
