@@ -4,6 +4,7 @@
 // timed key events (--input); and what they refuse, in one line.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,28 @@ TEST(RecorderModes, HandsOnFromAnInputFileIsTheRunOfItsEvents) {
       Recorder("--edit --dir " + dir.path + " --until-ms 7500 --state " + out / "limited.json");
   ASSERT_EQ(limited.status, 0) << limited.err;
   EXPECT_EQ(json::parse(ReadText(out / "limited.json"))["virtual_ms"], 7500.0);
+}
+
+// Without --dir, hands-on mode keeps the user's files where it was started,
+// as quavex --edit does, and finds its help file as always: a save never
+// lands among the installed data.
+TEST(RecorderModes, HandsOnWithoutDirSavesInTheCurrentFolder) {
+  Typing t;
+  t.press(key::kF9).wait(3000).press(key::kEsc);
+  t.press(key::kSpace).press(key::kF10).type("sb").type("herenow").press(key::kEnter);
+  const TempDir here;
+  here.write_text("keys.txt", t.text());
+  const std::string in_data = std::string(QX_DATA_DIR) + "/herenow.snd";
+  const CommandRun run = RunCommand("cd " + here.path + " && " + QX_BINARY_DIR +
+                                    "/quavex-record --edit --input keys.txt --log log.jsonl");
+  const bool landed_in_data = std::filesystem::exists(in_data);
+  std::filesystem::remove(in_data);  // a build's data folder kept clean whatever happened
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(landed_in_data);
+  EXPECT_EQ(Entries(here.path), (std::vector<std::string>{"herenow.snd", "keys.txt", "log.jsonl"}));
+  EXPECT_NE(ReadText(here / "log.jsonl").find(R"("event":"help_page","page":24,"lines":21)"),
+            std::string::npos)
+      << "the help page from the data's help file";
 }
 
 }  // namespace

@@ -299,10 +299,14 @@ std::string TakeMode(const CLI::App& app, const OptionTexts&, RecordOptions& out
   return "";
 }
 
-// Without --dir the data is looked for as the window looks for it.
+// Without --dir the data is looked for as the window looks for it, and a
+// hands-on run keeps the user's files in the current folder, as the window
+// does: never among the installed data.
 std::string FindData(const CLI::App& app, const OptionTexts&, RecordOptions& out) {
-  if (!app.count("--dir"))
+  if (!app.count("--dir")) {
     out.dir = FindDataDirectory(ExecutableDirectory(), QX_INSTALLED_DATA_DIR);
+    if (out.edit) out.work_dir = ".";
+  }
   return "";
 }
 

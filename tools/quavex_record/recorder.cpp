@@ -101,6 +101,7 @@ MachineConfig MachineConfigOf(const RecordOptions& o) {
   config.pass_rate = o.pass_rate;
   config.speaker = o.speaker;
   config.data_dir = o.dir.c_str();
+  if (!o.work_dir.empty()) config.work_dir = o.work_dir.c_str();
   config.arg_count = o.cues_off ? 1 : 0;
   config.stop_at_ms = TimeLimitMs(o);
   return config;

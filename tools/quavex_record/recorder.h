@@ -19,6 +19,9 @@ struct Quavex;
 
 struct RecordOptions {
   std::string dir = ".";
+  // Hands-on, where the user's files are saved and loaded when that is not
+  // `dir`: the current folder when no --dir is given, as for quavex --edit.
+  std::string work_dir;
   // Limits; negative: not given. Without any of the three the run stops
   // after one round.
   int64_t rounds = -1;  // stop before DemoScript byte 0 is taken the (N+1)-th time
