@@ -7,6 +7,7 @@
 
 #include "core/keys.h"
 #include "platform/machine/safe_file.h"
+#include "platform/machine/shown_text.h"
 
 namespace qx {
 namespace {
@@ -150,7 +151,8 @@ class Parser {
       end = close + 1;
     }
     const size_t word_start = end;
-    while (end < text.size() && std::strchr(" ,\t\r#", text[end]) == nullptr) ++end;
+    while (end < text.size() && (text[end] == '\0' || std::strchr(" ,\t\r#", text[end]) == nullptr))
+      ++end;
     std::string_view word = text.substr(word_start, end - word_start);
     at = end;
 
@@ -161,7 +163,7 @@ class Parser {
     }
     bool is_help = false;
     if (!item.empty()) {
-      if (!word.empty()) return fail(Words({"'", word, "' after a quote"}));
+      if (!word.empty()) return fail(Words({"'", ShownText(word), "' after a quote"}));
     } else if (!key(word, item, is_help)) {
       return false;
     }
@@ -181,7 +183,8 @@ class Parser {
     const auto [stop, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || problem != std::errc() || stop != text.data() + text.size() || value < 1 ||
         value > int(kLongestKeyScript))
-      return fail(Words({"a repeat count is a whole number from 1 to 65535, not '", text, "'"}));
+      return fail(
+          Words({"a repeat count is a whole number from 1 to 65535, not '", ShownText(text), "'"}));
     count = value;
     return true;
   }
@@ -193,7 +196,7 @@ class Parser {
       int value = 0;
       const std::errc problem = std::from_chars(word.data(), word.data() + word.size(), value).ec;
       if (problem != std::errc() || value > 255)
-        return fail(Words({word, " is not a byte (0 to 255)"}));
+        return fail(Words({ShownText(word), " is not a byte (0 to 255)"}));
       item += char(value);
       return true;
     }
@@ -205,15 +208,16 @@ class Parser {
     if (StartsWithName(word, "held:")) {
       const int code = HeldScanCode(word.substr(5));
       if (code < 0)
-        return fail(
-            Words({"held: needs a key (Ctrl, Alt, Esc, Up, 1, ...), not '", word.substr(5), "'"}));
+        return fail(Words({"held: needs a key (Ctrl, Alt, Esc, Up, 1, ...), not '",
+                           ShownText(word.substr(5)), "'"}));
       item += char(code);
       return true;
     }
     if (StartsWithName(word, "Ctrl+")) {
       const std::string_view letter = word.substr(5);
       const char c = letter.size() == 1 ? char(letter[0] | 0x20) : 0;
-      if (c < 'a' || c > 'z') return fail(Words({"Ctrl+ needs a letter, not '", letter, "'"}));
+      if (c < 'a' || c > 'z')
+        return fail(Words({"Ctrl+ needs a letter, not '", ShownText(letter), "'"}));
       item += char(c - 'a' + 1);
       return true;
     }
@@ -226,7 +230,7 @@ class Parser {
       item += char(key->code);
       return true;
     }
-    return fail(Words({"unknown key '", word, "'"}));
+    return fail(Words({"unknown key '", ShownText(word), "'"}));
   }
 
   bool fail(std::string what) { return fail_at(line_, std::move(what)); }

@@ -56,9 +56,9 @@ TEST(KeyScript, EachKindOfTokenGivesItsBytes) {
 
 TEST(KeyScript, AFaultNamesItsLineAndWhatIsWrong) {
   const struct {
-    const char* text;
+    std::string text;
     int line;
-    const char* what;
+    std::string what;
   } cases[] = {
       {"Space\nUpp", 2, "unknown key 'Upp'"},
       {"Space 256", 1, "256 is not a byte (0 to 255)"},
@@ -76,6 +76,12 @@ TEST(KeyScript, AFaultNamesItsLineAndWhatIsWrong) {
       {"", 0, "the script holds no key"},
       {"# only a comment\n", 0, "the script holds no key"},
       {"Space\nUp*40000", 2, "the script is longer than 65535 bytes"},
+      // What the file holds is quoted printable: control bytes (a terminal's
+      // escape sequences, a NUL) as \xNN, and a long word cut short.
+      {"\x1b[2J", 1, "unknown key '\\x1b[2J'"},
+      {std::string("Up\0Down", 7), 1, "unknown key 'Up\\x00Down'"},
+      {"Up*\x9b", 1, "a repeat count is a whole number from 1 to 65535, not '\\x9b'"},
+      {std::string(100, 'U'), 1, "unknown key '" + std::string(40, 'U') + "...'"},
   };
   for (const auto& c : cases) {
     Bytes bytes;

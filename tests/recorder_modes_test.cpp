@@ -144,6 +144,9 @@ TEST(RecorderModes, InputFilesReadAsTheFormatSays) {
       {"1 press 2\n", 1, "'down' or 'up' expected, not 'press'"},
       {"1 up 0\n", 1, "the scan code is a number from 1 to 127, not '0'"},
       {"1 up 2x\n", 1, "the scan code is a number from 1 to 127, not '2x'"},
+      {"\x1b]0;title\x07 down 2\n", 1,
+       "the time is milliseconds from 0 up, not '\\x1b]0;title\\x07'"},
+      {"1 \x1b[A 3\n", 1, "'down' or 'up' expected, not '\\x1b[A'"},
   };
   for (const auto& c : bad) {
     SCOPED_TRACE(c.text);

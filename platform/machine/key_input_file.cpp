@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/machine/safe_file.h"
+#include "platform/machine/shown_text.h"
 
 namespace qx {
 namespace {
@@ -63,21 +64,21 @@ bool ParseKeyInput(const std::string& text, std::vector<TimedKey>& keys, int& li
     }
     TimedKey key{};
     if (!ParseMs(time, key.at_ns)) {
-      what = "the time is milliseconds from 0 up, not '" + time + "'";
+      what = "the time is milliseconds from 0 up, not '" + ShownText(time) + "'";
       return false;
     }
     if (key.at_ns < last) {
-      what = "the time " + time + " is before the event on the line above";
+      what = "the time " + ShownText(time) + " is before the event on the line above";
       return false;
     }
     if (kind != "down" && kind != "up") {
-      what = "'down' or 'up' expected, not '" + kind + "'";
+      what = "'down' or 'up' expected, not '" + ShownText(kind) + "'";
       return false;
     }
     int code = 0;
     const auto [stop, error] = std::from_chars(scan.data(), scan.data() + scan.size(), code);
     if (error != std::errc() || stop != scan.data() + scan.size() || code < 1 || code > 127) {
-      what = "the scan code is a number from 1 to 127, not '" + scan + "'";
+      what = "the scan code is a number from 1 to 127, not '" + ShownText(scan) + "'";
       return false;
     }
     key.code = uint8_t(kind == "up" ? code | kReleaseBit : code);

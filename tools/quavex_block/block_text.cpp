@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/machine/shown_text.h"
 #include "score/score_model.h"
 
 namespace qx::block_text {
@@ -67,13 +68,13 @@ void ReadColumn(const std::vector<std::string>& words, const SourceLines& source
                 size_t column) {
   const bool empty = words[0] == kSilent;
   const uint8_t duration = empty ? 0 : DurationCode(words[0]);
-  if (!empty && duration == 0) source.fail("unknown duration '" + words[0] + "'");
+  if (!empty && duration == 0) source.fail("unknown duration '" + ShownText(words[0]) + "'");
   if (empty && words.size() == 1) return;
   if (words.size() < 1 + kVoices) source.fail("fewer than five Voices");
   if (words.size() > 1 + kVoices) source.fail("more than five Voices");
   for (size_t voice = 0; voice < kVoices; ++voice) {
     const int position = StaffPosition(words[1 + voice]);
-    if (position < 0) source.fail("note out of range '" + words[1 + voice] + "'");
+    if (position < 0) source.fail("note out of range '" + ShownText(words[1 + voice]) + "'");
     cells[voice * kColumns + column] = uint8_t(position);
   }
   cells[kVoices * kColumns + column] = duration;
