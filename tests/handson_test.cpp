@@ -165,6 +165,36 @@ TEST(HandsOn, ASaveThatFailsSaysWhyAndLeavesTheOldFileAsItWas) {
   EXPECT_EQ(BlockCells(s, 1)[24], 0);
 }
 
+// A save over a file keeps what the user made of it: a link stays a link and
+// the file it leads to takes the new bytes, and a file only its owner may
+// read stays so.
+TEST(HandsOn, ASaveOverALinkOrAPrivateFileKeepsThem) {
+  namespace fs = std::filesystem;
+  const TempDir dir;
+  dir.copy_in(std::string(QX_DATA_DIR) + "/qvx.hlp", "qvx.hlp");
+  fs::create_directory(dir / "kept");
+  dir.write("kept/tune.snd", std::vector<uint8_t>(kBlockFileSize, 0));
+  fs::create_symlink("kept/tune.snd", dir / "tune.snd");
+  dir.write("mine.qvs", std::vector<uint8_t>(kScoreFileSize, 0));
+  for (const char* name : {"kept/tune.snd", "mine.qvs"})
+    fs::permissions(dir / name, fs::perms::owner_read | fs::perms::owner_write);
+  Typing t;
+  t.press(key::kSpace).press(key::kF10);
+  t.type("sb").type("tune").press(key::kEnter).type("y");  // overwrite? yes
+  t.type("sd").type("mine").press(key::kEnter).type("y");
+  const RecordResult run = Record(HandsOnIn(dir.path, t));
+  ASSERT_EQ(Events(run, "save").size(), 2u);
+  EXPECT_TRUE(fs::is_symlink(dir / "tune.snd"));
+  EXPECT_TRUE(ReadBytes(dir / "kept/tune.snd") == BlockFileOf(run.state, 1));
+  EXPECT_TRUE(ReadBytes(dir / "mine.qvs") == ScoreFileOf(run.state));
+  for (const char* name : {"kept/tune.snd", "mine.qvs"})
+    EXPECT_EQ(fs::status(dir / name).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        << name;
+  EXPECT_EQ(Entries(dir.path),
+            (std::vector<std::string>{"kept", "mine.qvs", "qvx.hlp", "tune.snd"}));
+  EXPECT_EQ(Entries(dir / "kept"), std::vector<std::string>{"tune.snd"});
+}
+
 // The disk itself refuses: full, or mounted read-only. The recorder runs on
 // a small file system of its own (a mount namespace), where the old file
 // and the listing are copied out for the test to see.

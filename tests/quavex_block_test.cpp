@@ -92,8 +92,16 @@ TEST(QuavexBlock, FilesTurnedIntoTextAndBackAreTheSameBytes) {
     const CommandRun block = Block("to-block " + dir / "out.txt" + " " + dir / back);
     ASSERT_EQ(block.status, 0) << block.err;
     EXPECT_TRUE(ReadBytes(dir / back) == c.bytes);
-    // The text on standard output is the same text.
+    // The text on standard output is the same text, named or not; a
+    // stream is written as it is (a pipe, /dev/stdout), never replaced.
     EXPECT_EQ(Block("to-text " + dir / c.name).out, ReadText(dir / "out.txt"));
+    const CommandRun named = Block("to-text " + dir / c.name + " /dev/stdout | cat");
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, ReadText(dir / "out.txt"));
+    if (is_score) continue;  // a name without .qvs is a block file
+    const CommandRun bytes = Block("to-block " + dir / "out.txt" + " /dev/stdout >" + dir / back);
+    EXPECT_EQ(bytes.status, 0) << bytes.err;
+    EXPECT_TRUE(ReadBytes(dir / back) == c.bytes);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +73,58 @@ TEST(SafeFile, ANameItCannotWriteLeavesEverythingAsItWas) {
   EXPECT_EQ(ReadText(dir / "locked.snd"), "read-only");
   EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"locked.snd", "pipe.snd", "song.snd"}));
   EXPECT_EQ(Entries(dir / "song.snd"), std::vector<std::string>{"inside"});
+}
+
+// What the user made of the old file stays: its permissions, and a link of
+// the user's own, which leads the new file to where the old one is. A link
+// of anybody else's leads nowhere: it is replaced itself.
+TEST(SafeFile, AnOldFilesLinkAndPermissionsStay) {
+  const TempDir dir;
+  std::filesystem::create_directory(dir / "kept");
+  dir.write_text("kept/tune.snd", "old");
+  chmod((dir / "kept/tune.snd").c_str(), 0600);
+  ASSERT_EQ(symlink("kept/tune.snd", (dir / "tune.snd").c_str()), 0);
+  EXPECT_EQ(Write(dir / "tune.snd", "new"), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "tune.snd"));
+  EXPECT_EQ(ReadText(dir / "kept/tune.snd"), "new");
+  EXPECT_EQ(Mode(dir / "kept/tune.snd"), 0600u);
+  EXPECT_EQ(Entries(dir / "kept"), std::vector<std::string>{"tune.snd"});
+
+  dir.write_text("group.qvs", "old");
+  chmod((dir / "group.qvs").c_str(), 0664);
+  EXPECT_EQ(Write(dir / "group.qvs", "new"), 0);
+  EXPECT_EQ(Mode(dir / "group.qvs"), 0664u);
+
+  // Only a superuser can make a link of somebody else's.
+  if (geteuid() != 0) return;
+  dir.write_text("elsewhere.snd", "not to be touched");
+  ASSERT_EQ(symlink("elsewhere.snd", (dir / "planted.snd").c_str()), 0);
+  ASSERT_EQ(lchown((dir / "planted.snd").c_str(), 65534, 65534), 0);
+  EXPECT_EQ(Write(dir / "planted.snd", "new"), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "planted.snd"));
+  EXPECT_EQ(ReadText(dir / "planted.snd"), "new");
+  EXPECT_EQ(ReadText(dir / "elsewhere.snd"), "not to be touched");
+}
+
+// A stream (a device, a pipe, a name under /dev) is written in place when
+// the caller takes streams, and refused otherwise; its failures are told
+// as a file's are.
+TEST(SafeFile, AStreamIsWrittenInPlaceOrRefused) {
+  const TempDir dir;
+  mkfifo((dir / "pipe").c_str(), 0600);
+  const std::string reader = "cat " + (dir / "pipe") + " > " + (dir / "heard") + " &";
+  ASSERT_EQ(std::system(reader.c_str()), 0);
+  EXPECT_EQ(WriteFileSafely((dir / "pipe").c_str(), "through", 7, Replace::Allowed,
+                            Streams::WrittenInPlace),
+            0);
+  for (int tries = 0; tries < 200 && ReadText(dir / "heard") != "through"; ++tries) usleep(10000);
+  EXPECT_EQ(ReadText(dir / "heard"), "through");
+  EXPECT_EQ(WriteFileSafely("/dev/null", "x", 1, Replace::Allowed, Streams::WrittenInPlace), 0);
+  EXPECT_EQ(WriteFileSafely("/dev/full", "x", 1, Replace::Allowed, Streams::WrittenInPlace),
+            ENOSPC);
+  for (const char* stream : {"/dev/null", "/dev/stdout"})
+    EXPECT_EQ(WriteFileSafely(stream, "x", 1), EINVAL) << stream;
+  EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"heard", "pipe"}));
 }
 
 // A file written bit by bit appears under its name only when committed; one

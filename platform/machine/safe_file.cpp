@@ -17,18 +17,40 @@ namespace {
 constexpr int kTemporaryNameTries = 64;
 unsigned g_temporary_counter = 0;
 
-// What stands under the name now: 0 when a regular file that accepts
-// writing or nothing, else the errno to refuse it with.
-int CheckTarget(const char* path, Replace replace) {
+// Files of the system's own folders (/dev/stdout, /proc/self/fd/1) are
+// streams the caller opened, never files to replace.
+bool InSystemFolder(const char* path) {
+  return std::strncmp(path, "/dev/", 5) == 0 || std::strncmp(path, "/proc/", 6) == 0;
+}
+
+// The name a write reaches: a link of the writing user's own is followed, so
+// that the link stays a link; anybody else's link is the name itself.
+void TargetOf(const char* path, char* target, size_t size) {
   struct stat info;
-  if (stat(path, &info) != 0) return errno == ENOENT ? 0 : errno;
+  char resolved[PATH_MAX];
+  if (lstat(path, &info) == 0 && S_ISLNK(info.st_mode) && info.st_uid == geteuid() &&
+      realpath(path, resolved) != nullptr)
+    path = resolved;
+  std::snprintf(target, size, "%s", path);
+}
+
+// What stands under the name: 0 for nothing, or for a regular file that
+// accepts writing (with its permissions in `mode`); -1 for a stream;
+// otherwise the errno to refuse it with.
+int CheckTarget(const char* path, const char* target, Replace replace, mode_t& mode) {
+  struct stat info;
+  if (stat(target, &info) != 0) {
+    if (errno != ENOENT) return errno;
+    return InSystemFolder(path) || InSystemFolder(target) ? -1 : 0;
+  }
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (replace == Replace::Never) return EEXIST;
-  if (!S_ISREG(info.st_mode)) return EINVAL;
+  if (!S_ISREG(info.st_mode) || InSystemFolder(path) || InSystemFolder(target)) return -1;
   // A file without write permission is read-only even for a superuser, as
   // a DOS file with the read-only attribute is.
   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
-  return access(path, W_OK) == 0 ? 0 : errno;
+  mode = info.st_mode & 0777;
+  return access(target, W_OK) == 0 ? 0 : errno;
 }
 
 // The directory part of `path` ("." when it has none), and the file name.
@@ -71,16 +93,26 @@ int SafeFileWriter::fail(int error) {
   return error_;
 }
 
-int SafeFileWriter::open(const char* path, Replace replace) {
+int SafeFileWriter::open(const char* path, Replace replace, Streams streams) {
   abandon();
   error_ = 0;
   replace_ = replace;
+  in_place_ = false;
   if (!path || !*path) return fail(ENOENT);
-  if (std::snprintf(path_, sizeof path_, "%s", path) >= int(sizeof path_))
-    return fail(ENAMETOOLONG);
-  if (const int refused = CheckTarget(path, replace)) return fail(refused);
+  if (std::strlen(path) >= sizeof target_) return fail(ENAMETOOLONG);
+  TargetOf(path, target_, sizeof target_);
+  mode_t mode = 0;  // the old file's permissions; 0: as the umask gives
+  const int found = CheckTarget(path, target_, replace, mode);
+  if (found == -1) {
+    if (streams == Streams::Refused) return fail(EINVAL);
+    fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) return fail(errno);
+    in_place_ = true;
+    return 0;
+  }
+  if (found != 0) return fail(found);
   const char* name = nullptr;
-  SplitPath(path, dir_, sizeof dir_, name);
+  SplitPath(target_, dir_, sizeof dir_, name);
   if (!*name) return fail(EISDIR);  // "dir/"
   // The temporary file begins with a point: hidden in a listing, and no
   // name the program can open (a DOS name has a base name).
@@ -92,6 +124,7 @@ int SafeFileWriter::open(const char* path, Replace replace) {
     if (fd_ < 0 && errno != EEXIST) return fail(errno);
   }
   if (fd_ < 0) return fail(EEXIST);
+  if (mode != 0 && fchmod(fd_, mode) != 0) return fail(errno);
   return 0;
 }
 
@@ -112,6 +145,14 @@ int SafeFileWriter::write(const void* bytes, size_t size) {
 int SafeFileWriter::commit() {
   if (error_ != 0) return error_;
   if (fd_ < 0) return fail(EBADF);
+  if (in_place_) {
+    // A stream's last bytes may fail only now (a file system that reports
+    // at close).
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) error_ = errno;
+    return error_;
+  }
   if (fsync(fd_) != 0) return fail(errno);
   const int fd = fd_;
   fd_ = -1;
@@ -119,7 +160,7 @@ int SafeFileWriter::commit() {
     fd_ = -2;  // closed; the temporary file is still to be removed
     return fail(errno);
   }
-  if (const int error = PutInPlace(temporary_, path_, replace_)) {
+  if (const int error = PutInPlace(temporary_, target_, replace_)) {
     fd_ = -2;
     return fail(error);
   }
@@ -137,9 +178,10 @@ void SafeFileWriter::abandon() {
   temporary_[0] = '\0';
 }
 
-int WriteFileSafely(const char* path, const void* bytes, size_t size, Replace replace) {
+int WriteFileSafely(const char* path, const void* bytes, size_t size, Replace replace,
+                    Streams streams) {
   SafeFileWriter file;
-  if (const int error = file.open(path, replace)) return error;
+  if (const int error = file.open(path, replace, streams)) return error;
   if (const int error = file.write(bytes, size)) return error;
   return file.commit();
 }

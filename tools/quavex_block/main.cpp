@@ -55,9 +55,11 @@ bool IsScoreFile(const std::string& path) {
   return true;
 }
 
-// Writes through a temporary file renamed over the name, or says why not.
+// Writes through a temporary file renamed over the name, or straight into a
+// stream (/dev/stdout, a pipe), or says why not.
 bool Write(const std::string& path, const void* bytes, size_t size) {
-  const int error = qx::WriteFileSafely(path.c_str(), bytes, size);
+  const int error = qx::WriteFileSafely(path.c_str(), bytes, size, qx::Replace::Allowed,
+                                        qx::Streams::WrittenInPlace);
   if (error == 0) return true;
   Fault("cannot write " + path + ": " + std::strerror(error));
   return false;

@@ -4,7 +4,6 @@
 #include <png.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "platform/machine/graphics_types.h"
 
@@ -23,21 +22,22 @@ void OnPngError(png_structp png, png_const_charp) {
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
-}  // namespace
-
-bool WriteIndexedPng(const char* path, const uint8_t* indices, int height, const uint8_t* palette16,
-                     const char* comment) {
-  FILE* file = std::fopen(path, "wb");
-  if (!file) return false;
-  bool written = WriteIndexedPng(file, indices, height, palette16, comment);
-  const int error = errno;
-  if (std::fclose(file) != 0 && written) return false;
-  errno = error;
-  return written;
+// libpng hands the bytes on here; the first write that fails ends the
+// picture (the file keeps its error).
+void WriteToFile(png_structp png, png_bytep bytes, png_size_t size) {
+  auto* file = static_cast<SafeFileWriter*>(png_get_io_ptr(png));
+  if (file->write(bytes, size) != 0) {
+    t_failure_errno = file->error();
+    png_error(png, "write");
+  }
 }
 
-bool WriteIndexedPng(FILE* file, const uint8_t* indices, int height, const uint8_t* palette16,
-                     const char* comment) {
+void FlushNothing(png_structp) {}
+
+}  // namespace
+
+bool WriteIndexedPng(SafeFileWriter& file, const uint8_t* indices, int height,
+                     const uint8_t* palette16, const char* comment) {
   t_failure_errno = 0;
   errno = 0;
   png_structp png =
@@ -48,7 +48,7 @@ bool WriteIndexedPng(FILE* file, const uint8_t* indices, int height, const uint8
     errno = t_failure_errno ? t_failure_errno : ENOMEM;
     return false;
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &file, WriteToFile, FlushNothing);
   png_set_IHDR(png, info, png_uint_32(kScreenWidth), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_color colours[16];
@@ -70,7 +70,7 @@ bool WriteIndexedPng(FILE* file, const uint8_t* indices, int height, const uint8
     png_write_row(png, const_cast<png_bytep>(indices + size_t(y) * kScreenWidth));
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return std::fflush(file) == 0;
+  return true;
 }
 
 }  // namespace qx

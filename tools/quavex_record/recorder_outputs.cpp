@@ -30,10 +30,27 @@ std::string PagePath(const RecordOptions& o, int page) {
   return o.pages_prefix + std::to_string(page) + ".png";
 }
 
-bool PrepareWholeFile(WholeFile& file, const char* what, const std::string& path) {
+// A file written whole at the end: its temporary file made now, so that a
+// folder that refuses it is found before a long run, not after it.
+bool PrepareEndFile(SafeFileWriter& file, const char* what, const std::string& path) {
   if (path.empty()) return true;
-  std::string why;
-  return file.prepare(path, why) || Complain(what, path, why);
+  const int error = file.open(path.c_str(), Replace::Allowed, Streams::WrittenInPlace);
+  return error == 0 || Complain(what, path, error);
+}
+
+bool CommitEndFile(SafeFileWriter& file, const char* what, const std::string& path) {
+  const int error = file.commit();
+  return error == 0 || Complain(what, path, error);
+}
+
+bool WriteEndPicture(SafeFileWriter& file, const uint8_t* indices, const uint8_t* palette16,
+                     const char* what, const std::string& path) {
+  if (!WriteIndexedPng(file, indices, kScreenHeight, palette16)) {
+    const int error = file.error() != 0 ? file.error() : errno;
+    file.abandon();
+    return Complain(what, path, error);
+  }
+  return CommitEndFile(file, what, path);
 }
 
 // Whether a stream can be written at `path`, found without harm to what is
@@ -64,12 +81,12 @@ bool RecorderOutputs::prepare() {
   // First what harms nothing (temporary files beside the names, the streams'
   // places), then the frames folder and the streams, which replace what was
   // there.
-  if (!PrepareWholeFile(state_, "the state", o_.state_file) ||
-      !PrepareWholeFile(screenshot_, "the screenshot", o_.screenshot_file))
+  if (!PrepareEndFile(state_, "the state", o_.state_file) ||
+      !PrepareEndFile(screenshot_, "the screenshot", o_.screenshot_file))
     return false;
   if (!o_.pages_prefix.empty())
     for (int page = 0; page < 2; ++page)
-      if (!PrepareWholeFile(pages_[page], "the page", PagePath(o_, page))) return false;
+      if (!PrepareEndFile(pages_[page], "the page", PagePath(o_, page))) return false;
   // Then what can still fail without harm, before the frames folder and the
   // streams replace an earlier run: the video module, and each stream's place.
   if (!o_.video_file.empty()) {
@@ -151,32 +168,21 @@ bool RecorderOutputs::finish_streams() {
 
 bool RecorderOutputs::write_end_files(const nlohmann::json& state, Machine& m) {
   bool ok = true;
-  std::string why;
-  if (state_.prepared()) {
+  if (state_.is_open()) {
     const std::string text = state.dump() + "\n";
-    const bool written = std::fwrite(text.data(), 1, text.size(), state_.file()) == text.size();
-    const int error = errno;
-    if (!written)
-      ok = Complain("the state", o_.state_file, error);
-    else if (!state_.commit(why))
-      ok = Complain("the state", o_.state_file, why);
+    state_.write(text.data(), text.size());
+    ok &= CommitEndFile(state_, "the state", o_.state_file);
   }
   uint8_t palette[16];
   for (int i = 0; i < 16; ++i) palette[i] = m.palette_register(i);
-  if (screenshot_.prepared()) {
+  if (screenshot_.is_open()) {
     std::vector<uint8_t> frame(size_t(kScreenWidth) * kScreenHeight);
     m.compose_frame(frame.data());
-    if (!WriteIndexedPng(screenshot_.file(), frame.data(), kScreenHeight, palette))
-      ok = Complain("the screenshot", o_.screenshot_file, errno);
-    else if (!screenshot_.commit(why))
-      ok = Complain("the screenshot", o_.screenshot_file, why);
+    ok &= WriteEndPicture(screenshot_, frame.data(), palette, "the screenshot", o_.screenshot_file);
   }
   for (int page = 0; page < 2; ++page) {
-    if (!pages_[page].prepared()) continue;
-    if (!WriteIndexedPng(pages_[page].file(), m.page_data(page), kScreenHeight, palette))
-      ok = Complain("the page", PagePath(o_, page), errno);
-    else if (!pages_[page].commit(why))
-      ok = Complain("the page", PagePath(o_, page), why);
+    if (!pages_[page].is_open()) continue;
+    ok &= WriteEndPicture(pages_[page], m.page_data(page), palette, "the page", PagePath(o_, page));
   }
   return ok;
 }

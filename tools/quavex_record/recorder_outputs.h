@@ -14,12 +14,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/machine/safe_file.h"
 #include "tools/quavex_record/frames_folder.h"
 #include "tools/quavex_record/png_frames.h"
 #include "tools/quavex_record/recorder.h"
 #include "tools/quavex_record/video_writer.h"
 #include "tools/quavex_record/wav_writer.h"
-#include "tools/quavex_record/whole_file.h"
 
 namespace qx {
 
@@ -60,7 +60,9 @@ class RecorderOutputs {
   void add_frame(const uint8_t* indices, const uint8_t* palette16, uint64_t frame);
 
   const RecordOptions& o_;
-  WholeFile state_, screenshot_, pages_[2];
+  // Written whole at the end, each through its temporary file made before
+  // the run (a stream such as /dev/stdout is written in place).
+  SafeFileWriter state_, screenshot_, pages_[2];
   FILE* log_ = nullptr;
   int log_error_ = 0;
   WavWriter wav_;
