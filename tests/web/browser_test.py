@@ -59,7 +59,16 @@ MODIFIERS = [("ShiftLeft", "Shift", 16), ("ControlLeft", "Control", 17), ("AltLe
 OVERLAY_TEXT = "document.getElementById('overlay').innerText"
 OVERLAY_OPEN = "document.getElementById('overlay').dataset.open === 'true'"
 NOTICE_TEXT = "document.getElementById('notice').innerText"
-FULL_SCREEN = "document.fullscreenElement ? document.fullscreenElement.id : null"
+# In brackets, so that a comparison after it compares the whole of it.
+FULL_SCREEN = "(document.fullscreenElement ? document.fullscreenElement.id : null)"
+# The middle of the full screen button once a click there reaches it (out of
+# full screen, the bar laid out again), else null.
+FULL_SCREEN_BUTTON = """(() => {
+  const button = document.getElementById('full-screen');
+  const r = button.getBoundingClientRect();
+  const x = r.x + r.width / 2, y = r.y + r.height / 2;
+  return document.elementFromPoint(x, y) === button ? [x, y] : null;
+})()"""
 
 READ_CANVAS = """(() => {
   const data = document.getElementById('screen').getContext('2d')
@@ -410,10 +419,7 @@ class PageTest(unittest.TestCase):
             browser.double_click(512, 384)
             browser.wait_for(FULL_SCREEN + " === null", 10)
             # The button beside the picture does it too.
-            box = browser.evaluate("(() => { const r = document.getElementById('full-screen')"
-                                   ".getBoundingClientRect(); return [r.x + r.width / 2,"
-                                   " r.y + r.height / 2]; })()")
-            browser.click(*box)
+            browser.click(*browser.wait_for(FULL_SCREEN_BUTTON, 10))
             browser.wait_for(FULL_SCREEN + " === 'stage'", 10)
             browser.double_click(512, 384)
             browser.wait_for(FULL_SCREEN + " === null", 10)
