@@ -10,9 +10,11 @@
 
 #include "build_config.h"
 #include "core/program_events.h"
+#include "files/save_files.h"
 #include "platform/hosts/executable_directory.h"
 #include "platform/hosts/stop_signals.h"
 #include "platform/machine/machine.h"
+#include "platform/sdl/lost_display.h"
 #include "platform/sdl/sdl_host.h"
 #include "shell/command_line.h"
 #include "shell/data_directory.h"
@@ -29,6 +31,24 @@ constexpr int kWrongUse = 2;
 int Complain(const std::string& what) {
   std::fprintf(stderr, "quavex: %s\n", what.c_str());
   return kWrongUse;
+}
+
+// What a lost display must not take with it: a Score not saved, and the keys
+// recorded so far.
+struct KeptOnLostDisplay {
+  qx::Quavex* q = nullptr;
+  qx::InputRecording* recording = nullptr;
+  const char* recording_file = nullptr;
+};
+
+void KeepOnLostDisplay(void* context) {
+  auto& kept = *static_cast<KeptOnLostDisplay*>(context);
+  if (kept.q->hands_on && !kept.q->score.ScoreSaved) qx::RescueScore(*kept.q);
+  if (kept.recording_file) {
+    if (const int error = kept.recording->finish())
+      std::fprintf(stderr, "quavex: cannot write %s: %s\n", kept.recording_file,
+                   std::strerror(error));
+  }
 }
 
 }  // namespace
@@ -91,7 +111,11 @@ int main(int argc, char** argv) {
     program->key_reader.Script = script.data();
     program->key_reader.ScriptLength = uint16_t(script.size());
   }
+  KeptOnLostDisplay kept{&program->q, &recording,
+                         recorded ? line.record_input_file.c_str() : nullptr};
+  qx::SetLostDisplayLastWords(KeepOnLostDisplay, &kept);
   int code = qx::RunProgram(program->q);
+  qx::SetLostDisplayLastWords(nullptr, nullptr);
   host.close();
   if (recorded) {
     if (const int error = recording.finish()) {

@@ -11,4 +11,9 @@ namespace qx {
 // the display as the user named it, for the message (may be null).
 void CatchLostX11Display(const char* display_name);
 
+// What must still be done when the display is lost, before the exit (the
+// program's work written where it can be found again): called once, on the
+// program's own thread, after the message. Null for nothing.
+void SetLostDisplayLastWords(void (*last_words)(void* context), void* context);
+
 }  // namespace qx

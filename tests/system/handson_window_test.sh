@@ -8,7 +8,8 @@
 #      same files and the same end, and as a video;
 #   3. closing the window with the Score unsaved asks first, and a second
 #      close ends it; with the Score saved a close ends it at once;
-#   4. SIGTERM with the Score unsaved writes it under a new name first.
+#   4. SIGTERM with the Score unsaved writes it under a new name first;
+#   5. so does a lost display, which keeps the keys recorded so far too.
 #   tests/system/handson_window_test.sh BUILD_DIR
 set -u
 build=$(cd "${1:?build directory}" && pwd)
@@ -158,6 +159,28 @@ grep -qx "quavex: the Score was not saved: it is written to rescue2.qvs" "$dir/s
 "$build/quavex-block" to-text "$dir/rescue2.qvs" | grep -q '^e   B3  -' ||
   fail "SIGTERM: the rescued Score lacks the note entered"
 echo "SIGTERM: exit code $code, $(cat "$dir/stderr")"
+
+# 5. The display lost (its X server ended) with the Score unsaved: the
+# display's line, then the Score under a new name and the keys recorded so
+# far kept under their name, and exit code 1.
+lost=$("$scripts/free_display.sh") || fail "no free display number for the lost display"
+Xvfb ":$lost" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+for ((i = 0; i < 50; ++i)); do [[ -e /tmp/.X11-unix/X$lost ]] && break; sleep 0.1; done
+DISPLAY=":$lost" start lost --record-input keys.txt
+DISPLAY=":$lost" xdotool key space
+sleep 1
+kill "$xvfb"
+wait "$xvfb" 2>/dev/null
+await_end 5 "lost display"
+[[ $code -eq 1 ]] || fail "lost display: exit code $code"
+[[ $(cat "$dir/stderr") == "quavex: lost the connection to the display :$lost
+quavex: the Score was not saved: it is written to rescue1.qvs" ]] ||
+  fail "lost display: standard error: $(cat "$dir/stderr")"
+"$build/quavex-block" to-text "$dir/rescue1.qvs" | grep -q '^e   B3  -' ||
+  fail "lost display: the rescued Score lacks the note entered"
+grep -q ' down ' "$dir/keys.txt" 2>/dev/null || fail "lost display: the keys recorded are lost"
+echo "lost display: exit code $code, $(tr '\n' ' ' <"$dir/stderr")"
 
 [[ $failures -eq 0 ]] && echo "hands-on window test passed"
 exit $((failures > 0))
