@@ -49,7 +49,9 @@ const char* Reason(int error) {
 
 // "Not saved: NAME - why (a key)" on the message line, the name's middle cut
 // when the line would be longer than 80 columns; the warning tone; the
-// message stays until a key is pressed.
+// message stays until a key is pressed. That key is taken whole: a special
+// key's scan code left behind would reach the menu as a hotkey of its own
+// (PgDn's 81 is 'Q', Exit; Del's 83 is 'S', Save).
 void ShowSaveFailure(Quavex& q, const char* file_name, int error) {
   char reason[kLineColumns + 1];
   std::snprintf(reason, sizeof reason, " - %s  (a key)", Reason(error));
@@ -62,7 +64,7 @@ void ShowSaveFailure(Quavex& q, const char* file_name, int error) {
   line[kLineColumns] = '\0';
   ShowMessage(q, line, 2, 1);
   Cue(q, 1000, 300);
-  NextKey(q);
+  ReadKeyValue(q);
 }
 
 bool OtherBlocksEmpty(Quavex& q) {

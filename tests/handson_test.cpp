@@ -165,6 +165,35 @@ TEST(HandsOn, ASaveThatFailsSaysWhyAndLeavesTheOldFileAsItWas) {
   EXPECT_EQ(BlockCells(s, 1)[24], 0);
 }
 
+// The key that closes a failure's message is taken whole: a special key
+// leaves no scan code behind for the F10 menu, where PgDn's 81 would be 'Q'
+// (Exit), Del's 83 'S' (Save) and Right's 77 a move of the highlight.
+TEST(HandsOn, TheKeyThatClosesAFailuresMessageDoesNothingElse) {
+  for (const uint8_t closing : {key::kSpace, key::kPgDn, key::kDel, key::kRight, key::kF10}) {
+    SCOPED_TRACE(int(closing));
+    const TempDir dir;
+    std::filesystem::create_directory(dir / "song.qvs");
+    Typing t;
+    t.press(key::kSpace).press(key::kF10).type("sd").type("song").press(key::kEnter);
+    t.press(closing).wait(1000);
+    const RecordResult run = Record(HandsOnIn(dir.path, t));
+    const std::vector<json> messages = Events(run, "message");
+    ASSERT_GE(messages.size(), 2u);
+    const json& failure = messages[messages.size() - 2];
+    EXPECT_EQ(failure["text"], " Not saved: song.qvs - a folder has this name  (a key)");
+    // The warning tone with it.
+    bool warned = false;
+    for (const json& tone : Events(run, "tone"))
+      warned |= tone["hz"] == 1000 && tone["t_ms"].get<double>() >= failure["t_ms"].get<double>();
+    EXPECT_TRUE(warned);
+    // Back in the F10 menu, Save still highlighted, nothing else asked.
+    EXPECT_EQ(messages.back()["text"],
+              "block Select  block Insert  Save  Load  copy Voice copy Accord Play  Pal. Exit");
+    EXPECT_EQ(messages.back()["from"], 28);
+    EXPECT_TRUE(run.state["ended"].is_null());
+  }
+}
+
 // A save over a file keeps what the user made of it: a link stays a link and
 // the file it leads to takes the new bytes, and a file only its owner may
 // read stays so.

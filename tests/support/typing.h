@@ -17,7 +17,8 @@ namespace qx::test {
 namespace key {
 inline constexpr uint8_t kEsc = 1, kOne = 2, kBackspace = 14, kEnter = 28, kCtrl = 29, kShift = 42,
                          kAlt = 56, kSpace = 57, kF1 = 59, kF9 = 67, kF10 = 68, kHome = 71,
-                         kUp = 72, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kDel = 83;
+                         kUp = 72, kLeft = 75, kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81,
+                         kDel = 83;
 }  // namespace key
 
 class Typing {
