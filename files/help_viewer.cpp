@@ -94,7 +94,9 @@ void HelpViewer(Quavex& q) {
   for (int pass = 0; pass < kWaitPasses; ++pass) {
     ++blink;
     q.m.pause_ms(5);
-    if (q.m.key_waiting()) break;
+    // A close of the window that asks first (hands-on) is answered at the
+    // next key read: the page gives way to it at once, not after 15 s.
+    if (q.m.key_waiting() || q.m.close_asked()) break;
     if (blink % 40 == 0 || blink % 40 == 10)
       for (uint8_t& component : q.screen.WorkingPalette[3]) component ^= 1;
     SetPaletteRegister(q, 3, 3);

@@ -49,9 +49,11 @@ void SetDefaults(Quavex& q) {
 
 void StartProgram(Quavex& q) {
   SetDefaults(q);
-  // Hands-on, a close of the window asks about an unsaved Score first.
-  q.m.ask_before_close(q.hands_on);
   Startup(q);
+  // Hands-on, a close of the window asks about an unsaved Score first; not
+  // during the start-up, where nothing can be unsaved and a close would wait
+  // for the editor's first key read.
+  q.m.ask_before_close(q.hands_on);
   q.files.CurrentFileName[0] = '\0';
   if (q.m.arg_count() > 0) q.sound.SoundCues = false;
   ChangeTransposition(q, true);

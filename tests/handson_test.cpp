@@ -455,6 +455,49 @@ TEST(HandsOn, ClosingTheWindowAsksAboutAnUnsavedScoreFirst) {
   }
 }
 
+// A close is answered at once wherever the program is waiting: during a
+// help page (not after its 15 s), the page goes and the question comes, or
+// the end with nothing unsaved; during the title it ends, as nothing can be
+// unsaved before the editor reads its first key.
+TEST(HandsOn, ACloseDuringAHelpPageOrTheTitleIsAnsweredAtOnce) {
+  const struct {
+    const char* what;
+    bool change;  // a note entered first
+    bool help;    // F9 before the close
+    double close_ms;
+  } cases[] = {
+      {"a help page, saved", false, true, 10000},
+      {"a help page, unsaved", true, true, 10000},
+      {"the title", false, false, 2000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClosingHost host({c.close_ms});
+    Typing t;
+    if (c.change) t.press(key::kSpace);
+    if (c.help) t.press(key::kF9);
+    host.play(t.keys().data(), t.keys().size());
+    ProgramRig rig(
+        RigStart::Fresh,
+        {.data_dir = QX_DATA_DIR, .stop_at_ms = 12500, .host = &host, .mode = Mode::HandsOn});
+    bool limit = false;
+    try {
+      RunProgram(rig.q());
+    } catch (const RecordingLimit&) {
+      limit = true;
+    }
+    EXPECT_EQ(rig.log.help_pages.size(), c.help ? 1u : 0u);
+    EXPECT_EQ(limit, c.change) << "the question waits for its answer";
+    EXPECT_EQ(rig.log.messages_with("File is not saved. Continue ( Yes / No )?").size(),
+              c.change ? 1u : 0u);
+    if (!c.change) {
+      ASSERT_EQ(rig.log.ends.size(), 1u);
+      EXPECT_EQ(rig.log.ends[0].how, "window_closed");
+      EXPECT_LT(rig.m().now_ms(), c.close_ms + 1000);
+    }
+  }
+}
+
 // The question takes the message line for a moment; after No the dialog
 // that was reading has its line back as it was, here the file name entry,
 // which draws its line only when it begins.
