@@ -129,6 +129,34 @@ TEST(HandsOn, ASessionSavesLoadsAndExitsWithTheFilesHoldingTheScore) {
   EXPECT_EQ(questions, 1);
 }
 
+// Save Block makes the Score saved only when the Block saved is all of it:
+// no other Block holds a note or a rest.
+TEST(HandsOn, SaveBlockMakesTheScoreSavedOnlyWhenNoOtherBlockHoldsAnything) {
+  const struct {
+    const char* what;
+    int other_block;  // a note entered in this Block first (0: none)
+    bool saved;
+  } cases[] = {
+      {"the current Block is the whole Score", 0, true},
+      {"a note in the Block after", 2, false},
+      {"a note in the Block before", 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir dir;
+    Typing t;
+    if (c.other_block == 2) t.press(key::kRight, 24).press(key::kSpace).press(key::kLeft, 25);
+    if (c.other_block == 1) t.press(key::kSpace).press(key::kRight, 23);  // to Block 2
+    t.press(key::kRight).press(key::kSpace);  // a note in the Block saved
+    t.press(key::kF10).type("sb").type("one").press(key::kEnter).press(key::kEsc);
+    const RecordResult run = Record(HandsOnIn(dir.path, t));
+    ASSERT_EQ(Events(run, "save").size(), 1u);
+    EXPECT_EQ(run.state["score_saved"], c.saved);
+    EXPECT_TRUE(ReadBytes(dir / "one.snd") ==
+                BlockFileOf(run.state, run.state["current_block"].get<int>()));
+  }
+}
+
 // A save that cannot be done says why on the message line and waits for a
 // key; the old file stays byte for byte, no temporary file is left, and the
 // Score counts as unsaved, so that Exit asks.

@@ -201,6 +201,24 @@ TEST(RecorderModes, HandsOnFromAnInputFileIsTheRunOfItsEvents) {
   EXPECT_EQ(json::parse(ReadText(out / "limited.json"))["virtual_ms"], 7500.0);
 }
 
+// --press-key and --hold give hands-on mode its keys too: with Alt held from
+// the start, two Spaces with an Up between enter Voices 1 and 2 of the first
+// Accord, the second a step higher.
+TEST(RecorderModes, HandsOnTakesPressedAndHeldKeys) {
+  const TempDir dir, out;
+  const CommandRun run = Recorder("--edit --dir " + dir.path +
+                                  " --hold 56 --press-key 3000:57 --press-key 3500:72"
+                                  " --press-key 4000:57 --state " +
+                                  out / "state.json");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json state = json::parse(ReadText(out / "state.json"));
+  EXPECT_EQ(state["mode"], "hands_on");
+  const std::vector<int> cells = BlockCells(state, 1);
+  EXPECT_EQ(cells[0], 27);
+  EXPECT_EQ(cells[24], 28);
+  EXPECT_TRUE(state["ended"].is_null());
+}
+
 // Without --dir, hands-on mode keeps the user's files where it was started,
 // as quavex --edit does, and finds its help file as always: a save never
 // lands among the installed data.
