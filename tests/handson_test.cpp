@@ -157,6 +157,39 @@ TEST(HandsOn, SaveBlockMakesTheScoreSavedOnlyWhenNoOtherBlockHoldsAnything) {
   }
 }
 
+// Load Data as Load Block does it: a name that does not exist empties the
+// whole Score; a file that is no Score file (a block file, cut short) is
+// "Bad file format!" with the warble, the Score as it was and the name
+// asked for again, where Esc ends the load.
+TEST(HandsOn, LoadDataOfAMissingOrBadFile) {
+  const struct {
+    const char* what;
+    const char* name;
+    bool emptied;
+  } cases[] = {
+      {"missing", "none", true},
+      {"a block file", "blk", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TempDir dir;
+    dir.write("blk.qvs", std::vector<uint8_t>(kBlockFileSize, kBlockFileMarker));
+    Typing t;
+    t.press(key::kSpace).press(key::kRight, 24).press(key::kSpace);  // Blocks 1 and 2
+    t.press(key::kF10).type("ld").type(c.name).press(key::kEnter).type("y");
+    if (!c.emptied) t.wait(1500).press(key::kEsc);
+    t.press(key::kEsc);
+    const RecordResult run = Record(HandsOnIn(dir.path, t));
+    EXPECT_EQ(BlockEmpty(run.state, 1), c.emptied);
+    EXPECT_EQ(BlockEmpty(run.state, 2), c.emptied);
+    EXPECT_EQ(run.state["score_saved"], c.emptied) << "an empty Score loses nothing";
+    EXPECT_EQ(Shown(run, "    Bad file format! "), !c.emptied);
+    int entries = 0;
+    for (const std::string& text : Messages(run)) entries += text == "ENTER  Filename:  ";
+    EXPECT_EQ(entries, c.emptied ? 1 : 2);
+  }
+}
+
 // A save that cannot be done says why on the message line and waits for a
 // key; the old file stays byte for byte, no temporary file is left, and the
 // Score counts as unsaved, so that Exit asks.
