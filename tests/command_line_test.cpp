@@ -2,9 +2,12 @@
 // quavex's own command line: --help and --version answer without a window;
 // a wrong option or a script with a fault is one line and exit status 2,
 // before any window opens; everything else goes on to the window.
+#include "shell/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "build_config.h"
 #include "tests/support/command.h"
@@ -40,6 +43,31 @@ TEST(QuavexCommandLine, HelpAndVersionPrintAndExitWithoutAWindow) {
     const Answer run = RunQuavex(other);
     EXPECT_EQ(run.status, 1) << other;
     EXPECT_EQ(run.out, "") << other;
+  }
+}
+
+// The mode and the cue tones: --edit is hands-on, and any argument that is
+// no option switches the cue tones off in either mode.
+TEST(QuavexCommandLine, EditIsHandsOnAndAnyOtherArgumentSwitchesTheCuesOff) {
+  const struct {
+    std::vector<const char*> arguments;
+    bool edit;
+    int cue_arguments;
+  } cases[] = {
+      {{}, false, 0},
+      {{"--edit"}, true, 0},
+      {{"--edit", "--quiet"}, true, 1},
+      {{"--cues-off", "--edit"}, true, 1},
+      {{"quiet"}, false, 1},
+      {{"--edit", "--record-input", "keys.txt", "x", "y"}, true, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"quavex"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const qx::CommandLine line = qx::ReadCommandLine(int(argv.size()), argv.data());
+    EXPECT_EQ(line.answer, qx::CommandLine::Answer::Run) << argv.size();
+    EXPECT_EQ(line.edit, c.edit) << argv.size();
+    EXPECT_EQ(line.cue_arguments, c.cue_arguments) << argv.size();
   }
 }
 

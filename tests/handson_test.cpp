@@ -190,6 +190,25 @@ TEST(HandsOn, LoadDataOfAMissingOrBadFile) {
   }
 }
 
+// Hands-on with an argument that is no option (quavex --edit --quiet): the
+// cue tones are off, so a note entered and a Block saved sound no cue.
+TEST(HandsOn, AnArgumentSwitchesTheCueTonesOff) {
+  for (const bool cues_off : {false, true}) {
+    SCOPED_TRACE(cues_off ? "--cues-off" : "cues on");
+    const TempDir dir;
+    Typing t;
+    t.press(key::kSpace).press(key::kF10).type("sb").type("one").press(key::kEnter);
+    RecordOptions o = HandsOnIn(dir.path, t);
+    o.cues_off = cues_off;
+    const RecordResult run = Record(o);
+    EXPECT_EQ(run.state["sound_cues"], !cues_off);
+    int tones = 0;
+    for (const json& tone : Events(run, "tone")) tones += tone["hz"] != 0;
+    EXPECT_EQ(tones == 0, cues_off) << tones;
+    EXPECT_EQ(Entries(dir.path), std::vector<std::string>{"one.snd"});
+  }
+}
+
 // A save that cannot be done says why on the message line and waits for a
 // key; the old file stays byte for byte, no temporary file is left, and the
 // Score counts as unsaved, so that Exit asks.
