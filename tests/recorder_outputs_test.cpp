@@ -282,5 +282,22 @@ TEST(RecorderOutputs, WhatIsWrittenAtTheEndIsMadeReadyBeforeTheRun) {
       << "old.wav and state.json, nothing else";
 }
 
+TEST(RecorderOutputs, AnOutputThatCannotBeWrittenIsNamedAsGivenOnOneLine) {
+  // The whole path, however long, with a newline or an escape in it shown
+  // as \xNN, so the message stays one line and does nothing to a terminal.
+  TempDir dir;
+  std::string long_part;  // 3 KB in names of 250 bytes
+  for (int i = 0; i < 12; ++i) long_part += "/" + std::string(250, 'f');
+  const std::string folder = dir / ("no\nsuch\x1b[2J" + long_part);
+  const pid_t pid =
+      test::StartCommand({std::string(QX_BINARY_DIR) + "/quavex-record", "--dir", QX_DATA_DIR,
+                          "--keys", "10", "--state", folder + "/state.json"},
+                         dir / "err");
+  EXPECT_EQ(test::WaitForExit(pid), 1);
+  EXPECT_EQ(test::ReadText(dir / "err"), "quavex-record: cannot write the state " + dir.path +
+                                             "/no\\x0asuch\\x1b[2J" + long_part +
+                                             "/state.json: No such file or directory\n");
+}
+
 }  // namespace
 }  // namespace qx

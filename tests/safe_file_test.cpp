@@ -5,16 +5,20 @@
 // run the programs on a small file system of their own.
 #include "platform/machine/safe_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/command.h"
 #include "tests/support/temp_dir.h"
 
 namespace qx::test {
@@ -125,6 +129,67 @@ TEST(SafeFile, AStreamIsWrittenInPlaceOrRefused) {
   for (const char* stream : {"/dev/null", "/dev/stdout"})
     EXPECT_EQ(WriteFileSafely(stream, "x", 1), EINVAL) << stream;
   EXPECT_EQ(Entries(dir.path), (std::vector<std::string>{"heard", "pipe"}));
+}
+
+// How a writer to `path` ends in a child whose calls a timer interrupts
+// every 20 ms (as the recorder's stop does): 0 when `bytes` bytes were
+// written and committed, 1 when it gave up with kStreamBlocked at its
+// third ask and failed so again at the next write, 2 otherwise (-1 when it
+// still waited after 20 s).
+int InterruptedWriterEnds(const std::string& path, size_t bytes, bool gives_up) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct sigaction tick = {};
+    tick.sa_handler = [](int) {};  // no SA_RESTART: a blocked call ends with EINTR
+    sigaction(SIGALRM, &tick, nullptr);
+    const itimerval every_20_ms{{0, 20000}, {0, 20000}};
+    setitimer(ITIMER_REAL, &every_20_ms, nullptr);
+    static int asked = 0;
+    const GiveUpWaitFn third_ask = [] { return ++asked >= 3; };
+    SafeFileWriter file;
+    const std::vector<char> data(bytes, 'q');
+    int error = file.open(path.c_str(), Replace::Allowed, Streams::WrittenInPlace,
+                          gives_up ? third_ask : nullptr);
+    if (error == 0) error = file.write(data.data(), data.size());
+    if (error == 0) error = file.commit();
+    if (error == kStreamBlocked && asked == 3 && file.write("x", 1) == kStreamBlocked) _exit(1);
+    _exit(error == 0 ? 0 : 2);
+  }
+  return WaitForExit(pid, 20);  // -1 for a writer that waited on
+}
+
+// A stream that blocks (a reader that has stopped reading, a FIFO that
+// nobody opens) waits on across the signals that interrupt it, and is given
+// up only when the caller's function says the wait is over; a regular file
+// is never given up.
+TEST(SafeFile, AStreamThatBlocksIsGivenUpOnlyWhenTheCallerSaysSo) {
+  const TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "nobody").c_str(), 0600), 0);
+  EXPECT_EQ(InterruptedWriterEnds(dir / "nobody", 1, true), 1) << "a FIFO that nobody opens";
+
+  ASSERT_EQ(mkfifo((dir / "stalled").c_str(), 0600), 0);
+  const int stalled = open((dir / "stalled").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(stalled, 0);
+  EXPECT_EQ(InterruptedWriterEnds(dir / "stalled", 1 << 20, true), 1)
+      << "a reader that reads nothing";
+  close(stalled);
+
+  // Without a give-up function it waits for its reader, who takes it all.
+  ASSERT_EQ(mkfifo((dir / "slow").c_str(), 0600), 0);
+  const std::string reader = "sleep 0.3; cat " + (dir / "slow") + " > " + (dir / "heard") + " &";
+  ASSERT_EQ(std::system(reader.c_str()), 0);
+  EXPECT_EQ(InterruptedWriterEnds(dir / "slow", 1 << 20, false), 0);
+  for (int tries = 0; tries < 200 && ReadText(dir / "heard").size() < (1u << 20); ++tries)
+    usleep(10000);
+  EXPECT_EQ(ReadText(dir / "heard").size(), 1u << 20);
+
+  EXPECT_EQ(InterruptedWriterEnds(dir / "regular", 8 << 20, true), 0);
+  EXPECT_EQ(std::filesystem::file_size(dir / "regular"), 8u << 20);
+  struct stat info {};
+  for (const char* fifo : {"nobody", "stalled", "slow"}) {
+    ASSERT_EQ(stat((dir / fifo).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << fifo << " stays a FIFO";
+  }
 }
 
 // A file written bit by bit appears under its name only when committed; one

@@ -17,12 +17,15 @@ constexpr int kSignalsBeforeHaste = 3;
 volatile std::sig_atomic_t g_first_signal = 0;
 volatile std::sig_atomic_t g_signal_count = 0;
 volatile std::sig_atomic_t g_hurried = 0;
+volatile std::sig_atomic_t g_grace_over = 0;
+int g_grace_seconds = 0;  // 0: interrupted calls go on (SA_RESTART)
 // When the first came (CLOCK_MONOTONIC), written before g_first_signal.
 volatile time_t g_first_seconds = 0;
 volatile long g_first_nanoseconds = 0;
 AtOnceFn g_at_once = nullptr;
 
-// Only what a signal handler may call: clock_gettime, _exit, and at_once.
+// Only what a signal handler may call: clock_gettime, alarm, _exit, and
+// at_once.
 extern "C" void OnStopSignal(int signal_number) {
   const int saved_errno = errno;
   timespec now{};
@@ -32,6 +35,7 @@ extern "C" void OnStopSignal(int signal_number) {
     g_first_seconds = now.tv_sec;
     g_first_nanoseconds = now.tv_nsec;
     g_first_signal = signal_number;
+    if (g_grace_seconds > 0) alarm(unsigned(g_grace_seconds));
   } else {
     const long long since_ns = (static_cast<long long>(now.tv_sec) - g_first_seconds) * 1000000000 +
                                (now.tv_nsec - g_first_nanoseconds);
@@ -43,13 +47,21 @@ extern "C" void OnStopSignal(int signal_number) {
   errno = saved_errno;
 }
 
+// The grace is over; from now on every second, so that a wait that began
+// after this signal is interrupted by the next one.
+extern "C" void OnGraceOver(int) {
+  g_grace_over = 1;
+  alarm(1);
+}
+
 }  // namespace
 
-void CatchStopSignals(std::initializer_list<int> signals, AtOnceFn at_once) {
+void CatchStopSignals(std::initializer_list<int> signals, AtOnceFn at_once, int grace_seconds) {
   g_at_once = at_once;
+  g_grace_seconds = grace_seconds;
   struct sigaction action = {};
   action.sa_handler = OnStopSignal;
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = grace_seconds > 0 ? 0 : SA_RESTART;
   // One handler at a time: the stop signals wait for each other.
   sigemptyset(&action.sa_mask);
   for (int signal_number : signals) sigaddset(&action.sa_mask, signal_number);
@@ -61,10 +73,18 @@ void CatchStopSignals(std::initializer_list<int> signals, AtOnceFn at_once) {
       continue;
     sigaction(signal_number, &action, nullptr);
   }
+  if (grace_seconds > 0) {
+    struct sigaction grace = {};
+    grace.sa_handler = OnGraceOver;
+    sigemptyset(&grace.sa_mask);
+    sigaction(SIGALRM, &grace, nullptr);
+  }
 }
 
 int StopSignal() { return g_first_signal; }
 
 bool StopHurried() { return g_hurried != 0; }
+
+bool StopWaitsOver() { return g_first_signal != 0 && (g_hurried != 0 || g_grace_over != 0); }
 
 }  // namespace qx

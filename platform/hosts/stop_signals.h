@@ -20,12 +20,25 @@ using AtOnceFn = bool (*)(int signal_number);
 // Installs the handler for `signals` (a SIGHUP ignored from the start, as
 // under nohup, stays ignored). Without `at_once` the end at once is
 // immediate.
-void CatchStopSignals(std::initializer_list<int> signals, AtOnceFn at_once = nullptr);
+//
+// With `grace_seconds` > 0, for a program whose outputs may block (a pipe
+// whose reader has stopped reading, a FIFO that nobody opens): a stop signal
+// interrupts a blocked open or write (EINTR) instead of letting it go on,
+// and from `grace_seconds` after the first signal a timer (SIGALRM)
+// interrupts one every second, so that no such wait outlasts
+// StopWaitsOver() by more than a second. Without it, an interrupted call
+// goes on where it was.
+void CatchStopSignals(std::initializer_list<int> signals, AtOnceFn at_once = nullptr,
+                      int grace_seconds = 0);
 
 // The first stop signal's number, 0 while none has come.
 int StopSignal();
 
 // A later signal asked for the end at once.
 bool StopHurried();
+
+// A stop was asked for and a wait on an output that blocks is to end now:
+// the end was hurried, or the grace has passed since the first signal.
+bool StopWaitsOver();
 
 }  // namespace qx

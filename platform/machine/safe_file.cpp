@@ -87,17 +87,45 @@ int PutInPlace(const char* temporary, const char* path, Replace replace) {
 
 }  // namespace
 
+int OpenInPlace(const char* path, GiveUpWaitFn give_up, int& fd, bool& may_block) {
+  may_block = false;
+  while ((fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666)) < 0) {
+    // Only what may block is interrupted: a FIFO that nobody opens.
+    if (errno != EINTR) return errno;
+    if (give_up && give_up()) return kStreamBlocked;
+  }
+  struct stat info;
+  may_block = fstat(fd, &info) != 0 || !S_ISREG(info.st_mode);
+  return 0;
+}
+
+int WriteWhole(int fd, const void* bytes, size_t size, GiveUpWaitFn give_up) {
+  const auto* at = static_cast<const unsigned char*>(bytes);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, at, size);
+    if (n < 0 && errno == EINTR) {
+      if (give_up && give_up()) return kStreamBlocked;
+      continue;
+    }
+    if (n <= 0) return n < 0 ? errno : EIO;
+    at += n;
+    size -= size_t(n);
+  }
+  return 0;
+}
+
 int SafeFileWriter::fail(int error) {
   if (error_ == 0) error_ = error;
   abandon();
   return error_;
 }
 
-int SafeFileWriter::open(const char* path, Replace replace, Streams streams) {
+int SafeFileWriter::open(const char* path, Replace replace, Streams streams, GiveUpWaitFn give_up) {
   abandon();
   error_ = 0;
   replace_ = replace;
   in_place_ = false;
+  give_up_ = nullptr;
   if (!path || !*path) return fail(ENOENT);
   if (std::strlen(path) >= sizeof target_) return fail(ENAMETOOLONG);
   TargetOf(path, target_, sizeof target_);
@@ -105,9 +133,10 @@ int SafeFileWriter::open(const char* path, Replace replace, Streams streams) {
   const int found = CheckTarget(path, target_, replace, mode);
   if (found == -1) {
     if (streams == Streams::Refused) return fail(EINVAL);
-    fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return fail(errno);
+    bool may_block = false;
+    if (const int error = OpenInPlace(path, give_up, fd_, may_block)) return fail(error);
     in_place_ = true;
+    if (may_block) give_up_ = give_up;
     return 0;
   }
   if (found != 0) return fail(found);
@@ -131,15 +160,8 @@ int SafeFileWriter::open(const char* path, Replace replace, Streams streams) {
 int SafeFileWriter::write(const void* bytes, size_t size) {
   if (error_ != 0) return error_;
   if (fd_ < 0) return fail(EBADF);
-  const auto* at = static_cast<const unsigned char*>(bytes);
-  while (size > 0) {
-    const ssize_t n = ::write(fd_, at, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(n < 0 ? errno : EIO);
-    at += n;
-    size -= size_t(n);
-  }
-  return 0;
+  const int error = WriteWhole(fd_, bytes, size, give_up_);
+  return error == 0 ? 0 : fail(error);
 }
 
 int SafeFileWriter::commit() {

@@ -11,6 +11,16 @@
 
 namespace qx {
 
+// A stream that may block as long as its reader pleases (a pipe whose
+// reader has stopped reading, a FIFO that nobody opens) holds its open and
+// its writes across the signals that interrupt them, until this says that
+// the wait is over; the stream then fails with kStreamBlocked. The caller
+// supplies it (the recorder's stop); without one, a stream waits on.
+using GiveUpWaitFn = bool (*)();
+
+// The error of a stream given up because it blocked (beyond errno's values).
+inline constexpr int kStreamBlocked = 0x51000001;
+
 // Whether a finished file may take the place of one of the same name.
 enum class Replace : bool { Never, Allowed };
 
@@ -31,8 +41,10 @@ enum class Streams : bool { Refused, WrittenInPlace };
 //
 // Errors are errno values: EISDIR for a directory in the way, EACCES for a
 // read-only file, EINVAL for a name that is no regular file with
-// Streams::Refused, EEXIST for a file in the way with Replace::Never. Every
-// step after a failure does nothing and returns the first error.
+// Streams::Refused, EEXIST for a file in the way with Replace::Never,
+// kStreamBlocked for a stream given up by `give_up`. Every step after a
+// failure does nothing and returns the first error. A regular file's write
+// that a signal interrupts is always tried again.
 class SafeFileWriter {
  public:
   SafeFileWriter() = default;
@@ -42,8 +54,8 @@ class SafeFileWriter {
 
   // Makes the temporary file (or opens the stream), so that a name that
   // cannot be written is found before anything is made to go into it.
-  int open(const char* path, Replace replace = Replace::Allowed,
-           Streams streams = Streams::Refused);
+  int open(const char* path, Replace replace = Replace::Allowed, Streams streams = Streams::Refused,
+           GiveUpWaitFn give_up = nullptr);
   int write(const void* bytes, size_t size);
   int commit();
   void abandon();  // removes the temporary file; the name keeps what it held
@@ -55,11 +67,22 @@ class SafeFileWriter {
   int fd_ = -1;
   int error_ = 0;
   bool in_place_ = false;
+  GiveUpWaitFn give_up_ = nullptr;  // for a stream that may block
   Replace replace_ = Replace::Allowed;
   char target_[PATH_MAX] = {};  // the name the file takes
   char dir_[PATH_MAX] = {};
   char temporary_[PATH_MAX] = {};
 };
+
+// What every write in place shares (a SafeFileWriter's stream, and the
+// recorder's outputs that grow as it runs, its log and WAV), so that each
+// obeys the rules above. OpenInPlace opens `path` for writing, created or
+// cut to nothing: 0 or the errno, with the descriptor in `fd` and in
+// `may_block` whether it is no regular file. WriteWhole writes all of
+// `bytes`: 0 or the errno; `give_up` is asked only for a file that may
+// block (pass it or nullptr as `may_block` says).
+int OpenInPlace(const char* path, GiveUpWaitFn give_up, int& fd, bool& may_block);
+int WriteWhole(int fd, const void* bytes, size_t size, GiveUpWaitFn give_up);
 
 // A whole file at once through a SafeFileWriter: 0 or the errno.
 int WriteFileSafely(const char* path, const void* bytes, size_t size,

@@ -4,13 +4,15 @@
 #include <cstdio>
 
 namespace qx {
+namespace {
 
-std::string ShownText(std::string_view text) {
+// `text` with every byte that is not `shown_as_is` as \xNN.
+template <typename ShownAsIs>
+std::string Escaped(std::string_view text, ShownAsIs shown_as_is) {
   std::string shown;
-  const bool cut = text.size() > kShownTextLength;
-  for (const char c : text.substr(0, kShownTextLength)) {
+  for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte <= 0x7E) {
+    if (shown_as_is(byte)) {
       shown += c;
     } else {
       char escaped[5];
@@ -18,8 +20,20 @@ std::string ShownText(std::string_view text) {
       shown += escaped;
     }
   }
-  if (cut) shown += "...";
   return shown;
+}
+
+}  // namespace
+
+std::string ShownText(std::string_view text) {
+  std::string shown = Escaped(text.substr(0, kShownTextLength),
+                              [](unsigned char byte) { return byte >= 0x20 && byte <= 0x7E; });
+  if (text.size() > kShownTextLength) shown += "...";
+  return shown;
+}
+
+std::string ShownPath(std::string_view path) {
+  return Escaped(path, [](unsigned char byte) { return byte >= 0x20 && byte != 0x7F; });
 }
 
 }  // namespace qx

@@ -78,6 +78,9 @@ class Encoding final : public VideoWriter {
   ~Encoding() override { release(); }
   bool open(const std::string& path, VideoContainer container, VideoSize size, int fps,
             int sample_rate) override;
+  void interrupt_when(int (*give_up)(void*), void* opaque) override {
+    interrupt = {give_up, opaque};
+  }
   void add_frame(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override;
   void add_audio(const int16_t* samples, size_t count) override;
   bool close(double end_seconds) override;
@@ -106,6 +109,7 @@ class Encoding final : public VideoWriter {
   void release();
 
   std::string error_;
+  AVIOInterruptCB interrupt = {nullptr, nullptr};
   AVFormatContext* format = nullptr;
   AVCodecContext* video = nullptr;   // through libavcodec, or
   std::unique_ptr<H264Stream> h264;  // through libx264
@@ -145,7 +149,11 @@ bool Encoding::start_file(const std::string& path, VideoContainer container, Vid
   if (!packet) return fail("out of memory");
   if (!open_video(recipe, size, fps) || !open_audio(recipe, container, sample_rate)) return false;
 
-  r = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
+  // A FIFO that nobody opens holds the open until a signal interrupts it;
+  // then it is tried again, unless the interrupt says to give it up.
+  format->interrupt_callback = interrupt;
+  do r = avio_open2(&format->pb, path.c_str(), AVIO_FLAG_WRITE, &interrupt, nullptr);
+  while (r == AVERROR(EINTR) && !(interrupt.callback && interrupt.callback(interrupt.opaque)));
   if (r < 0) return fail("cannot create it", r);
   AVDictionary* options = nullptr;
   // The index before the data, so the file plays while it downloads.

@@ -30,6 +30,11 @@ volatile std::sig_atomic_t g_quick_outputs_written = 0;
 
 bool EndAtOnceWhenQuickOutputsAreWritten(int) { return g_quick_outputs_written != 0; }
 
+// How long after a stop is asked for an output that blocks (a pipe whose
+// reader has stopped reading, a FIFO that nobody opens) may hold it up
+// before it is left unfinished; a later signal ends the wait at once.
+constexpr int kBlockedOutputGraceSeconds = 2;
+
 // The headless host, which stops the run when a signal asks for it or an
 // output fails, and keeps the progress line up to date.
 class RecorderHost : public HeadlessHost {
@@ -246,7 +251,8 @@ int RunRecorder(const RecordOptions& options) {
   // A closed pipe or a file size limit is a write error, told like any other.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  CatchStopSignals({SIGINT, SIGTERM, SIGHUP}, EndAtOnceWhenQuickOutputsAreWritten);
+  CatchStopSignals({SIGINT, SIGTERM, SIGHUP}, EndAtOnceWhenQuickOutputsAreWritten,
+                   kBlockedOutputGraceSeconds);
   const RecordResult result = RunOnce(options, false);
   // On standard error: standard output carries only an output sent there.
   if (!result.summary.empty()) std::fprintf(stderr, "%s\n", result.summary.c_str());

@@ -10,32 +10,46 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/hosts/stop_signals.h"
 #include "platform/machine/graphics_types.h"
 #include "platform/machine/machine.h"
+#include "platform/machine/shown_text.h"
 #include "tools/quavex_record/png_writer.h"
 
 namespace qx {
 namespace {
 
 bool Complain(const char* what, const std::string& path, const std::string& why) {
-  std::fprintf(stderr, "quavex-record: cannot write %s %s: %s\n", what, path.c_str(), why.c_str());
+  std::fprintf(stderr, "quavex-record: cannot write %s %s: %s\n", what, ShownPath(path).c_str(),
+               why.c_str());
   return false;
 }
 
 bool Complain(const char* what, const std::string& path, int error) {
-  return Complain(what, path, std::strerror(error ? error : EIO));
+  return Complain(what, path, OutputErrorText(error));
 }
 
 std::string PagePath(const RecordOptions& o, int page) {
   return o.pages_prefix + std::to_string(page) + ".png";
 }
 
+// An output that blocked until a stop before the run began (a FIFO that
+// nobody opened) is told and left out: the run then stops at once with every
+// other output. Any other failure ends the preparing (false).
+bool LeftOut(const char* what, const std::string& path, int error) {
+  Complain(what, path, error);
+  return error == kStreamBlocked;
+}
+
 // A file written whole at the end: its temporary file made now, so that a
-// folder that refuses it is found before a long run, not after it.
+// folder that refuses it is found before a long run, not after it. A stream
+// (/dev/stdout, a pipe) is opened now and written in place; one that blocks
+// holds a stop up no longer than the stop allows.
 bool PrepareEndFile(SafeFileWriter& file, const char* what, const std::string& path) {
   if (path.empty()) return true;
-  const int error = file.open(path.c_str(), Replace::Allowed, Streams::WrittenInPlace);
-  return error == 0 || Complain(what, path, error);
+  const int error =
+      file.open(path.c_str(), Replace::Allowed, Streams::WrittenInPlace, StopWaitsOver);
+  return error == 0 || LeftOut(what, path, error);
 }
 
 bool CommitEndFile(SafeFileWriter& file, const char* what, const std::string& path) {
@@ -51,6 +65,13 @@ bool WriteEndPicture(SafeFileWriter& file, const uint8_t* indices, const uint8_t
     return Complain(what, path, error);
   }
   return CommitEndFile(file, what, path);
+}
+
+// Whether `path` names something other than a regular file (a FIFO, a
+// device), which may block.
+bool MayBlock(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 // Whether a stream can be written at `path`, found without harm to what is
@@ -72,10 +93,6 @@ int StreamRefusal(const std::string& path) {
 }
 
 }  // namespace
-
-RecorderOutputs::~RecorderOutputs() {
-  if (log_) std::fclose(log_);
-}
 
 bool RecorderOutputs::prepare() {
   // First what harms nothing (temporary files beside the names, the streams'
@@ -109,19 +126,32 @@ bool RecorderOutputs::prepare() {
     frames_png_ = std::make_unique<PngFrameWriter>();
   }
   if (!o_.log_file.empty()) {
-    log_ = std::fopen(o_.log_file.c_str(), "w");
-    if (!log_) return Complain("the log", o_.log_file, errno);
-    std::setvbuf(log_, nullptr, _IOFBF, 1 << 16);
+    if (const int error = log_.open(o_.log_file.c_str())) {
+      if (!LeftOut("the log", o_.log_file, error)) return false;
+    } else {
+      std::setvbuf(log_.file(), nullptr, _IOFBF, 1 << 16);
+    }
   }
-  if (!o_.wav_file.empty() && !wav_.open(o_.wav_file.c_str(), kAudioRate))
-    return Complain("the audio", o_.wav_file, errno);
+  if (!o_.wav_file.empty() && !wav_.open(o_.wav_file.c_str(), kAudioRate) &&
+      !LeftOut("the audio", o_.wav_file, errno))
+    return false;
+  if (video_ && MayBlock(o_.video_file)) video_->interrupt_when(GiveUpBlockedVideo, this);
   if (video_ && !video_->open(o_.video_file, VideoContainerOf(o_.video_file), o_.video_size,
                               Machine::kFramesPerSecond, kAudioRate)) {
     const std::string why = video_->error();
     video_.reset();
+    if (video_blocked_) return LeftOut("the video", o_.video_file, kStreamBlocked);
     return Complain("the video", o_.video_file, why);
   }
   return true;
+}
+
+// The video's writes are FFmpeg's: it asks whether to give up a write that
+// a signal interrupted (and, once a stop has waited long enough, any write).
+int RecorderOutputs::GiveUpBlockedVideo(void* self) {
+  if (!StopWaitsOver()) return 0;
+  static_cast<RecorderOutputs*>(self)->video_blocked_ = true;
+  return 1;
 }
 
 void RecorderOutputs::OnFrame(void* self, const uint8_t* indices, const uint8_t* palette16,
@@ -156,12 +186,10 @@ bool RecorderOutputs::finish_streams() {
   bool ok = true;
   if (wav_.is_open() && !wav_.close()) ok = Complain("the audio", o_.wav_file, wav_.error());
   if (frame_error_ != 0) ok = Complain("the frame", failed_frame_, frame_error_);
-  if (log_) {
-    errno = 0;
-    const bool closed = std::fclose(log_) == 0;
-    log_ = nullptr;
-    if (log_error_ != 0 || !closed)
-      ok = Complain("the log", o_.log_file, log_error_ ? log_error_ : errno);
+  if (log_.is_open()) {
+    const int closed = log_.close();
+    if (log_error_ != 0 || closed != 0)
+      ok = Complain("the log", o_.log_file, log_error_ ? log_error_ : closed);
   }
   return ok;
 }
@@ -190,7 +218,9 @@ bool RecorderOutputs::write_end_files(const nlohmann::json& state, Machine& m) {
 bool RecorderOutputs::finish_video(double end_seconds) {
   if (!video_) return true;
   const bool closed = video_->close(end_seconds);
-  return closed || Complain("the video", o_.video_file, video_->error());
+  if (closed) return true;
+  if (video_blocked_) return Complain("the video", o_.video_file, kStreamBlocked);
+  return Complain("the video", o_.video_file, video_->error());
 }
 
 }  // namespace qx

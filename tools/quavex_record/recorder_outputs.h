@@ -4,7 +4,9 @@
 // earlier run, the streams opened), fed while it runs, and finished after
 // it, the quick ones first. A streamed output that fails (a closed pipe, a
 // full disk) stops the run; every failure is told in one line on standard
-// error, naming the output.
+// error, naming the output. An output that is no regular file and blocks
+// (its reader has stopped reading) holds a stop up no longer than the stop
+// allows (output_stream.h): it is left unfinished, and the rest finished.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,7 @@
 
 #include "platform/machine/safe_file.h"
 #include "tools/quavex_record/frames_folder.h"
+#include "tools/quavex_record/output_stream.h"
 #include "tools/quavex_record/png_frames.h"
 #include "tools/quavex_record/recorder.h"
 #include "tools/quavex_record/video_writer.h"
@@ -28,7 +31,7 @@ class Machine;
 class RecorderOutputs {
  public:
   explicit RecorderOutputs(const RecordOptions& options) : o_(options) {}
-  ~RecorderOutputs();
+  ~RecorderOutputs() = default;
   RecorderOutputs(const RecorderOutputs&) = delete;
   RecorderOutputs& operator=(const RecorderOutputs&) = delete;
 
@@ -40,7 +43,7 @@ class RecorderOutputs {
   bool takes_audio() const { return wav_.is_open() || video_ != nullptr; }
   static void OnFrame(void* self, const uint8_t* indices, const uint8_t* palette16, uint64_t frame);
   static void OnAudio(void* self, const int16_t* samples, size_t count);
-  FILE* log_file() const { return log_; }
+  FILE* log_file() const { return log_.file(); }
   int* log_error() { return &log_error_; }
   // A streamed output could not be written: the run stops at its next wait.
   bool failed() const {
@@ -58,12 +61,13 @@ class RecorderOutputs {
 
  private:
   void add_frame(const uint8_t* indices, const uint8_t* palette16, uint64_t frame);
+  static int GiveUpBlockedVideo(void* self);
 
   const RecordOptions& o_;
   // Written whole at the end, each through its temporary file made before
   // the run (a stream such as /dev/stdout is written in place).
   SafeFileWriter state_, screenshot_, pages_[2];
-  FILE* log_ = nullptr;
+  OutputStream log_;
   int log_error_ = 0;
   WavWriter wav_;
   FramesFolder frames_;
@@ -73,6 +77,7 @@ class RecorderOutputs {
   int frame_error_ = 0;
   std::string failed_frame_;
   std::unique_ptr<VideoWriter> video_;
+  bool video_blocked_ = false;  // a pipe or FIFO it went to blocked at a stop
 };
 
 }  // namespace qx

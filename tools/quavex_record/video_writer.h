@@ -35,6 +35,11 @@ class VideoWriter {
   // until the first picture. False (with error()) when it cannot.
   virtual bool open(const std::string& path, VideoContainer container, VideoSize size,
                     int frames_per_second, int sample_rate) = 0;
+  // Before open, for a file that may block (a pipe, a FIFO): an open or a
+  // write that waits is given up, and the file fails, once give_up(opaque)
+  // returns nonzero; it is asked when a signal interrupts the wait, and
+  // before each write.
+  virtual void interrupt_when(int (*give_up)(void* opaque), void* opaque) = 0;
   // The picture shown from display frame `frame` on (640 x 350 palette
   // indices, 16 EGA palette registers); frames come in increasing order.
   virtual void add_frame(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) = 0;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "tools/quavex_record/output_stream.h"
+
 namespace qx {
 
 class WavWriter {
@@ -19,15 +21,16 @@ class WavWriter {
   bool open(const char* path, int sample_rate);
   void write(const int16_t* samples, size_t count);
   bool close();  // true when every byte reached the file
-  bool is_open() const { return file_ != nullptr; }
-  // A write failed (the samples after it are dropped); error() is its errno.
+  bool is_open() const { return out_.is_open(); }
+  // A write failed (the samples after it are dropped); error() is its errno
+  // (kStreamBlocked for a pipe that blocked at a stop).
   bool failed() const { return failed_; }
   int error() const { return error_; }
 
  private:
   void fail();
 
-  FILE* file_ = nullptr;
+  OutputStream out_;
   int sample_rate_ = 0;
   uint64_t samples_ = 0;
   bool failed_ = false;
