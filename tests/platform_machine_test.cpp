@@ -281,6 +281,20 @@ TEST(MachineKeyboard, FocusLossReleasesEveryHeldKey) {
   EXPECT_EQ(log.codes, (std::vector<uint8_t>{56 | 0x80, 72 | 0x80}));
   EXPECT_FALSE(rig.m->physically_down(56));
   EXPECT_FALSE(rig.m->physically_down(72));
+
+  // Pressed while interrupts are off, a key still waiting in the keyboard is
+  // let go after its press, not left down; one let go meanwhile stays up.
+  rig.m->key_event(56);
+  rig.m->key_event(29);
+  rig.m->disable_interrupts();
+  rig.m->key_event(30);
+  rig.m->key_event(29 | 0x80);
+  log.codes.clear();
+  rig.m->release_all_keys();
+  rig.m->enable_interrupts();
+  EXPECT_EQ(log.codes, (std::vector<uint8_t>{30, 29 | 0x80, 30 | 0x80, 56 | 0x80}));
+  for (uint8_t key : {uint8_t(29), uint8_t(30), uint8_t(56)})
+    EXPECT_FALSE(rig.m->physically_down(key));
 }
 
 TEST(MachineKeyboard, KeyHeldFromTheStartReachesTheKeyDownTable) {

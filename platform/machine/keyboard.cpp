@@ -168,8 +168,14 @@ void Machine::release_all_keys() {
     if (late_count_ < kPendingKeys) late_keys_[late_count_++] = 0;
     return;
   }
+  // A key pressed while interrupts are off waits in the keyboard and is not
+  // down yet: it is released after its press, or it would stay down.
+  bool down_after_pending[128];
+  for (int key = 0; key < 128; ++key) down_after_pending[key] = down_[key];
+  for (int i = 0; i < pending_count_; ++i)
+    down_after_pending[pending_keys_[i] & 127] = (pending_keys_[i] & scan::kReleaseBit) == 0;
   for (int key = 1; key < 128; ++key)
-    if (down_[key]) key_event(uint8_t(key | scan::kReleaseBit));
+    if (down_after_pending[key]) key_event(uint8_t(key | scan::kReleaseBit));
 }
 
 // A key held down before the hook was installed is seen by the program all
