@@ -11,10 +11,13 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <limits>
 #include <vector>
 
+#include "platform/hosts/paced_host.h"
 #include "platform/machine/host.h"
 #include "platform/machine/machine.h"
+#include "platform/sdl/sdl_host.h"
 #include "shell/main_loop.h"
 #include "tests/support/program_rig.h"
 
@@ -62,61 +65,40 @@ struct SimulatedDevice {
   }
 };
 
-// A real-time host's use of the pacer on simulated time: sleeping (in slices
-// of at most 10 ms, each overslept by up to 1 ms as a real sleep is) is the
-// only thing that moves the wall clock.
-struct PacedLoop {
-  explicit PacedLoop(double rate_error = 0, int block = 512, bool device_present = true) {
+// What a simulated device got and how far behind the clock it played.
+struct Playback {
+  SimulatedDevice device;
+  uint64_t queued_total = 0;
+  std::vector<int16_t> rendered;
+  double min_lag = 1e9, max_lag = -1e9;
+
+  Playback(double rate_error, int block) {
     device.rate_error = rate_error;
     device.block = block;
-    pacer.start(wall_ms, device_present);
-    if (device_present) {
-      device.queue.assign(pacer.cushion_samples(), 0);
-      queued_total = pacer.cushion_samples();
-    }
   }
-  // Rendered samples on their way to the device (none once it is left).
-  void give(const int16_t* samples, size_t count) {
+  void lay_cushion(size_t samples) {
+    device.queue.assign(samples, 0);
+    queued_total = samples;
+  }
+  void give(const int16_t* samples, size_t count, bool to_device) {
     rendered.insert(rendered.end(), samples, samples + count);
-    if (pacer.has_device()) {
-      device.queue.insert(device.queue.end(), samples, samples + count);
-      queued_total += count;
-      pacer.queued(count);
-    }
-    pacer.consumed(wall_ms, device.taken);
-  }
-  void wait(double virtual_ms, bool hurry) {
-    pacer.hurry(hurry);
-    for (;;) {
-      pacer.consumed(wall_ms, device.taken);
-      const double due = pacer.wall_ms_for(virtual_ms, wall_ms);
-      if (due - wall_ms < 1.0) break;
-      sleep(std::min(due - wall_ms, 10.0) + 0.001 * double(noise() % 1000));
-    }
-    if (!hurry) record_lag(virtual_ms);
-  }
-  void sleep(double ms) {
-    wall_ms += ms;
-    device.run_until(wall_ms);
+    if (!to_device) return;
+    device.queue.insert(device.queue.end(), samples, samples + count);
+    queued_total += count;
   }
   // The lag from the virtual clock (where the program goes on from a wait)
   // to the sample the device plays at that moment: the samples queued and not
   // yet played, and the virtual time that the rendering has not caught up.
-  void record_lag(double virtual_ms) {
+  void record_lag(double virtual_ms, double wall_ms) {
     const double behind = virtual_ms * kSamplesPerMs - double(rendered.size());
     const double lag = (double(queued_total) - device.playing(wall_ms) + behind) / kSamplesPerMs;
     min_lag = std::min(min_lag, lag);
     max_lag = std::max(max_lag, lag);
-    if (wall_ms > 20000) {
-      const double pace_error = pacer.pace() / (1 + device.rate_error) - 1;
-      worst_pace_error = std::max(worst_pace_error, std::fabs(pace_error));
-    }
   }
   void forget_lag() { min_lag = 1e9, max_lag = -1e9; }
   // Whether the device played the cushion of silence and then the
   // rendering, every sample in order and nothing else.
-  ::testing::AssertionResult played_the_rendering() const {
-    const size_t cushion = pacer.cushion_samples();
+  ::testing::AssertionResult played_the_rendering(size_t cushion) const {
     const std::vector<int16_t>& played = device.played;
     if (played.size() < cushion) return ::testing::AssertionFailure() << "no cushion played";
     for (size_t i = 0; i < played.size(); ++i) {
@@ -127,61 +109,162 @@ struct PacedLoop {
     }
     return ::testing::AssertionSuccess();
   }
-  uint32_t noise() { return seed = seed * 1103515245u + 12345u, seed >> 16; }
-
-  AudioPacer pacer;
-  SimulatedDevice device;
-  double wall_ms = 0;
-  uint64_t queued_total = 0;
-  std::vector<int16_t> rendered;
-  double min_lag = 1e9, max_lag = -1e9;
-  double worst_pace_error = 0;
-  uint32_t seed = 1;
 };
 
-// The demonstration on the paced loop, as the window runs it.
-class LoopHost : public Host {
+// Sleeping on simulated time: each sleep is overslept by up to 1 ms, as a
+// real one is.
+struct SimulatedWall {
+  double ms = 0;
+  uint32_t seed = 1;
+  void sleep(double slice, SimulatedDevice& device) {
+    seed = seed * 1103515245u + 12345u;
+    ms += slice + 0.001 * double((seed >> 16) % 1000);
+    device.run_until(ms);
+  }
+};
+
+// A real-time host's use of the pacer on simulated time: sleeping (in slices
+// of at most 10 ms) is the only thing that moves the wall clock.
+struct PacedLoop {
+  explicit PacedLoop(double rate_error = 0, int block = 512, bool device_present = true)
+      : playback(rate_error, block) {
+    pacer.start(wall_ms, device_present);
+    if (device_present) playback.lay_cushion(pacer.cushion_samples());
+  }
+  // Rendered samples on their way to the device (none once it is left).
+  void give(const int16_t* samples, size_t count) {
+    playback.give(samples, count, pacer.has_device());
+    if (pacer.has_device()) pacer.queued(count);
+    pacer.consumed(wall_ms, device.taken);
+  }
+  void wait(double virtual_ms, bool hurry) {
+    pacer.hurry(hurry);
+    for (;;) {
+      pacer.consumed(wall_ms, device.taken);
+      const double due = pacer.wall_ms_for(virtual_ms, wall_ms);
+      if (due - wall_ms < 1.0) break;
+      sleep(std::min(due - wall_ms, 10.0));
+    }
+    if (!hurry) playback.record_lag(virtual_ms, wall_ms);
+  }
+  void sleep(double ms) {
+    wall.sleep(ms, device);
+    wall_ms = wall.ms;
+  }
+  void forget_lag() { playback.forget_lag(); }
+  ::testing::AssertionResult played_the_rendering() const {
+    return playback.played_the_rendering(pacer.cushion_samples());
+  }
+
+  AudioPacer pacer;
+  Playback playback;
+  SimulatedDevice& device = playback.device;
+  SimulatedWall wall;
+  double wall_ms = 0;
+};
+
+// The hosts' own waits (PacedHost, with a host's timing) on the simulated
+// device and wall clock.
+class DeviceHost : public PacedHost {
  public:
-  explicit LoopHost(PacedLoop& loop) : loop_(loop) {}
-  void on_time(Machine& machine) override { wait(machine); }
-  void present(const uint8_t*, const uint8_t*, uint64_t) override {}
-  void audio(const int16_t* samples, size_t count) override { loop_.give(samples, count); }
-  // While the mixer plays nothing else waits: the sound sets the pace.
-  void keep_pace(Machine& machine) override { wait(machine); }
+  DeviceHost(const Timing& timing, double rate_error, int block)
+      : PacedHost(timing), playback(rate_error, block) {
+    start(wall.ms, true);
+    playback.lay_cushion(pacer().cushion_samples());
+    set_refresh_ms(1000.0 / 60);
+  }
+  size_t cushion_samples() { return pacer().cushion_samples(); }
+  double pace() { return pacer().pace(); }
+
+  Playback playback;
+  SimulatedWall wall;
 
  private:
-  void wait(Machine& machine) { loop_.wait(machine.now_ms(), !machine.in_graphics()); }
-  PacedLoop& loop_;
+  double wall_ms() override { return wall.ms; }
+  void sleep_ms(uint32_t ms) override { wall.sleep(ms, playback.device); }
+  void between_slices(Machine&, bool, double) override {}
+  void report_sound(double wall_ms) override { pacer().consumed(wall_ms, playback.device.taken); }
+  void queue_sound(const int16_t* samples, size_t count) override {
+    playback.give(samples, count, true);
+  }
+  void draw(const ShownPicture::Update&, double) override {}
+};
+
+// The demonstration on a DeviceHost, noting the lag wherever the program goes
+// on from a wait, and the pace.
+class LagWatch : public Host {
+ public:
+  explicit LagWatch(DeviceHost& host) : host_(host) {}
+  void on_time(Machine& machine) override {
+    host_.on_time(machine);
+    note(machine);
+  }
+  void keep_pace(Machine& machine) override { host_.keep_pace(machine); }
+  void present(const uint8_t* indices, const uint8_t* palette16, uint64_t frame) override {
+    host_.present(indices, palette16, frame);
+  }
+  void present_rows(const uint8_t* indices, const uint8_t* palette16, uint64_t frame,
+                    const bool* rows_changed) override {
+    host_.present_rows(indices, palette16, frame, rows_changed);
+  }
+  void audio(const int16_t* samples, size_t count) override { host_.audio(samples, count); }
+  bool wants_audio() const override { return host_.wants_audio(); }
+
+  double worst_pace_error = 0;
+
+ private:
+  void note(const Machine& machine) {
+    if (!machine.in_graphics()) return;    // hurrying through the start
+    if (!machine.wait_ends_now()) return;  // the program does not go on here
+    host_.playback.record_lag(machine.now_ms(), host_.wall.ms);
+    if (host_.wall.ms > 20000) {
+      const double pace_error = host_.pace() / (1 + host_.playback.device.rate_error) - 1;
+      worst_pace_error = std::max(worst_pace_error, std::fabs(pace_error));
+    }
+  }
+  DeviceHost& host_;
 };
 
 TEST(SoakAudioPacer, DemoStaysLockedToDevicesThatRunFastOrSlow) {
+  // A host that sleeps at every wait with the pacer's lag, and the window,
+  // whose clock runs ahead between its sleeps, with its device's block.
+  const PacedHost::Timing every_wait{10, std::numeric_limits<double>::infinity()};
   struct Case {
     const char* name;
+    const PacedHost::Timing& timing;
     double rate_error;
     int block;  // samples the device takes at a time
+    // The window reports its device's place at fewer and larger steps.
+    double pace_error;
   };
   const Case cases[] = {
-      {"-1 %", -0.01, 512},       {"-1000 ppm", -0.001, 512}, {"exact", 0.0, 512},
-      {"+1000 ppm", 0.001, 1024}, {"+5 %", 0.05, 512},
+      {"every wait, -1 %", every_wait, -0.01, 512, 0.001},
+      {"every wait, +5 %", every_wait, 0.05, 512, 0.001},
+      {"window, -1 %", SdlHost::kTiming, -0.01, 1024, 0.003},
+      {"window, -1000 ppm", SdlHost::kTiming, -0.001, 1024, 0.003},
+      {"window, exact", SdlHost::kTiming, 0.0, 1024, 0.003},
+      {"window, +1000 ppm", SdlHost::kTiming, 0.001, 1024, 0.003},
+      {"window, +5 %", SdlHost::kTiming, 0.05, 1024, 0.003},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PacedLoop loop(c.rate_error, c.block);
-    LoopHost host(loop);
-    test::ProgramRig rig(test::RigStart::Fresh, {.stop_at_ms = 10 * 60 * 1000, .host = &host});
+    DeviceHost host(c.timing, c.rate_error, c.block);
+    LagWatch watch(host);
+    test::ProgramRig rig(test::RigStart::Fresh, {.stop_at_ms = 10 * 60 * 1000, .host = &watch});
     EXPECT_THROW(RunProgram(rig.q()), RecordingLimit);
-    loop.device.run_until(loop.wall_ms);
+    Playback& playback = host.playback;
+    playback.device.run_until(host.wall.ms);
 
-    EXPECT_EQ(loop.device.underruns, 0);
-    EXPECT_GE(loop.min_lag, AudioPacer::kMinLagMs);
-    EXPECT_LE(loop.max_lag, AudioPacer::kMaxLagMs);
+    EXPECT_EQ(playback.device.underruns, 0);
+    EXPECT_GE(playback.min_lag, AudioPacer::kMinLagMs);
+    EXPECT_LE(playback.max_lag, AudioPacer::kMaxLagMs);
     // Ten minutes of the demonstration take ten minutes of the device's
     // time, and the pace stays on the device's rate.
-    EXPECT_NEAR(loop.wall_ms * (1 + c.rate_error), 600000.0, 100.0);
-    EXPECT_LT(loop.worst_pace_error, 0.001);
+    EXPECT_NEAR(host.wall.ms * (1 + c.rate_error), 600000.0, 100.0);
+    EXPECT_LT(watch.worst_pace_error, c.pace_error);
     // Nothing inserted, nothing dropped: the device played what was rendered.
-    EXPECT_TRUE(loop.played_the_rendering());
-    EXPECT_GT(loop.device.played.size(), size_t(590) * AudioPacer::kRate);
+    EXPECT_TRUE(playback.played_the_rendering(host.cushion_samples()));
+    EXPECT_GT(playback.device.played.size(), size_t(590) * AudioPacer::kRate);
   }
 }
 
@@ -223,8 +306,8 @@ TEST(AudioPacerTest, HostHeldUpGoesOnFromWhereItIsWithoutRushing) {
   const double wall_taken = loop.wall_ms - resumed_ms;
   EXPECT_NEAR(program.virtual_ms - held_at_ms - 100, wall_taken, AudioPacer::kLagMs + 15);
   EXPECT_EQ(loop.device.underruns, underruns);
-  EXPECT_GE(loop.min_lag, AudioPacer::kMinLagMs);
-  EXPECT_LE(loop.max_lag, AudioPacer::kMaxLagMs);
+  EXPECT_GE(loop.playback.min_lag, AudioPacer::kMinLagMs);
+  EXPECT_LE(loop.playback.max_lag, AudioPacer::kMaxLagMs);
 }
 
 TEST(AudioPacerTest, DeviceThatStopsTakingSoundIsLeftAndTheClockGoesOn) {
@@ -253,8 +336,8 @@ TEST(AudioPacerTest, HurryingWaitsForNothingAndTheFirstWaitAfterItRestoresTheLag
   loop.forget_lag();
   program.run(5000, true);
   EXPECT_EQ(loop.device.underruns, 0);
-  EXPECT_GE(loop.min_lag, AudioPacer::kMinLagMs);
-  EXPECT_LE(loop.max_lag, AudioPacer::kMaxLagMs);
+  EXPECT_GE(loop.playback.min_lag, AudioPacer::kMinLagMs);
+  EXPECT_LE(loop.playback.max_lag, AudioPacer::kMaxLagMs);
   EXPECT_TRUE(loop.played_the_rendering());
 }
 

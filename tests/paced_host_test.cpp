@@ -9,11 +9,16 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/hosts/headless_host.h"
 #include "platform/hosts/shown_picture.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/machine_events.h"
+#include "platform/sdl/sdl_host.h"
+#include "shell/main_loop.h"
+#include "tests/support/program_rig.h"
 
 namespace qx {
 namespace {
@@ -133,6 +138,14 @@ TEST(ShownPicture, DrawsTheRowsTheMachineSaysChangedAndGathersThemUntilDrawn) {
 // ---- the host ------------------------------------------------------------------
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
+constexpr double kFrameMs = 1000.0 / Machine::kFramesPerSecond;
+
+// What a picture shows: each pixel's colour through the palette.
+uint64_t PictureHash(const uint8_t* indices, const uint8_t* palette16) {
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (int i = 0; i < kPixels; ++i) hash = (hash ^ palette16[indices[i] & 15]) * 1099511628211ull;
+  return hash;
+}
 
 // A host whose wall clock moves only when it sleeps. With a "device" that
 // reports nothing, the clock is held to the device's nominal rate; without
@@ -141,7 +154,8 @@ class WorldHost : public PacedHost {
  public:
   static constexpr double kMaxSleepMs = 10;
   static constexpr double kRefreshMs = 1000.0 / 60;
-  WorldHost(bool device, double yield_every_ms) : PacedHost({kMaxSleepMs, yield_every_ms}) {
+  static constexpr double kStartMs = 1000;  // the wall clock when the clock starts
+  WorldHost(bool device, const Timing& timing) : PacedHost(timing) {
     start(wall, device);
     set_refresh_ms(kRefreshMs);
   }
@@ -149,16 +163,30 @@ class WorldHost : public PacedHost {
     uint8_t scan;
     bool released;
   };
-  double wall = 1000;
+  struct Draw {
+    double wall;
+    uint8_t pixel;  // the picture's first pixel
+    uint64_t hash;  // of what the whole picture shows
+  };
+  double wall = kStartMs;
+  const Machine* machine = nullptr;
   std::vector<double> sleeps;
+  // How far the clock stood ahead of the wall clock at each sleep.
+  std::vector<double> leads_at_sleeps;
   std::vector<double> draws;  // wall times
+  std::vector<Draw> pictures_drawn;
   std::vector<Input> inputs;  // taken at the next slice that takes input
   bool lose_focus = false;
   int slices_without_input = 0;
 
+  double lead() const { return machine->now_ms() - (wall - kStartMs); }
+
  private:
   double wall_ms() override { return wall; }
-  void sleep_ms(uint32_t ms) override { sleeps.push_back(ms), wall += ms; }
+  void sleep_ms(uint32_t ms) override {
+    sleeps.push_back(ms), leads_at_sleeps.push_back(lead());
+    wall += ms;
+  }
   void between_slices(Machine& m, bool take_input, double) override {
     if (!take_input) {
       ++slices_without_input;
@@ -170,14 +198,23 @@ class WorldHost : public PacedHost {
   }
   void report_sound(double) override {}
   void queue_sound(const int16_t*, size_t) override {}
-  void draw(const ShownPicture::Update&, double) override { draws.push_back(wall); }
+  void draw(const ShownPicture::Update& update, double) override {
+    draws.push_back(wall);
+    if (update.looks_new)
+      pictures_drawn.push_back(
+          {wall, picture().indices()[0], PictureHash(picture().indices(), picture().palette())});
+  }
 };
 
+constexpr PacedHost::Timing kEveryWait{WorldHost::kMaxSleepMs, kNever};
+
 struct HostRig {
-  explicit HostRig(bool device = false, double yield_every_ms = kNever)
-      : host(device, yield_every_ms) {
+  explicit HostRig(bool device = false, const PacedHost::Timing& timing = kEveryWait,
+                   bool graphics = true)
+      : host(device, timing) {
     machine = std::make_unique<Machine>(MachineConfig{}, host, events);
-    machine->init_graph();  // something to watch: the clock waits
+    host.machine = machine.get();
+    if (graphics) machine->init_graph();  // something to watch: the clock waits
     machine->install_keyboard_hook(Hook, this);
   }
   static void Hook(void* self) {
@@ -209,6 +246,155 @@ TEST(PacedHost, NewPicturesAreDrawnAtMostOnceADisplayRefresh) {
   EXPECT_GE(rig.host.draws.size(), 30u);
   for (size_t i = 1; i < rig.host.draws.size(); ++i)
     EXPECT_GE(rig.host.draws[i] - rig.host.draws[i - 1], WorldHost::kRefreshMs * 0.9);
+}
+
+// A host whose clock may run ahead between its sleeps, as the window's does:
+// by up to 10 ms where the program goes on from a wait, 100 ms inside a long
+// pause. Its sleeps are whole, so that each is a wake-up.
+constexpr PacedHost::Timing kRunsAhead{1000, kNever, AudioPacer::kLagMs, 10, 100};
+
+TEST(PacedHost, AWaitSleepsOnlyOnceTheClockIsFurtherAheadThanTheHostAllows) {
+  struct Case {
+    const char* what;
+    const PacedHost::Timing& timing;
+    uint32_t pause_ms;  // each wait
+    int waits;
+    double ahead_after;     // the clock is ahead by less than this after each wait
+    double lead_at_sleeps;  // each sleep begins with the clock at least this far ahead
+    size_t most_sleeps;
+  };
+  const PacedHost::Timing every_wait{1000, kNever};
+  const Case cases[] = {
+      {"short waits, a sleep at each and at each frame inside one", every_wait, 3, 300, 1, 1,
+       300 + 64},
+      {"short waits, the clock ahead by up to 10 ms", kRunsAhead, 3, 300, 10, 10, 90},
+      {"a long pause, a sleep at each frame and at its end", every_wait, 1000, 1, 1, 1, 71},
+      {"a long pause, the clock ahead by up to 100 ms inside it", kRunsAhead, 1000, 1, 10, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostRig rig(false, c.timing);
+    rig.machine->pause_ms(20);  // the first picture (black) is drawn
+    rig.host.sleeps.clear(), rig.host.leads_at_sleeps.clear();
+    for (int i = 0; i < c.waits; ++i) {
+      rig.machine->pause_ms(c.pause_ms);
+      ASSERT_LT(rig.host.lead(), c.ahead_after) << "after wait " << i;
+      ASSERT_GT(rig.host.lead(), -1.0) << "after wait " << i;  // not behind either
+    }
+    EXPECT_LE(rig.host.sleeps.size(), c.most_sleeps);
+    for (const double lead : rig.host.leads_at_sleeps) {
+      EXPECT_GE(lead, c.lead_at_sleeps);
+      EXPECT_LT(lead, 100 + kFrameMs);
+    }
+  }
+}
+
+// However far ahead the clock may run, a picture that changed is drawn when
+// the first frame that shows it is due, never before, and shows what was
+// drawn: the window shows at each moment what the recording shows at the
+// same time of the clock.
+TEST(PacedHost, APictureIsDrawnWhenItsFrameIsDueWhileTheClockRunsAhead) {
+  HostRig rig(false, kRunsAhead);
+  Machine& m = *rig.machine;
+  struct Shown {
+    double due;
+    uint8_t colour;
+  };
+  std::vector<Shown> expected;
+  // Something drawn, then waits of all lengths before the next drawing: a
+  // drawing that no frame begins after before the next one is never shown.
+  const uint32_t pauses[] = {3, 3, 40, 7, 50, 20, 200, 1000, 30, 5, 60, 3, 3, 3, 3, 3, 40};
+  uint8_t colour = 0;
+  for (const uint32_t pause : pauses) {
+    colour = uint8_t(colour % 15 + 1);
+    m.put_pixel(0, 0, colour);
+    const uint64_t frame = m.frame_index() + 1;  // the first that can show it
+    m.pause_ms(pause);
+    if (m.frame_index() >= frame)
+      expected.push_back({WorldHost::kStartMs + double(frame) * kFrameMs, colour});
+  }
+  const std::vector<WorldHost::Draw>& drawn = rig.host.pictures_drawn;
+  ASSERT_EQ(drawn.size(), expected.size());
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    SCOPED_TRACE("picture " + std::to_string(i));
+    EXPECT_EQ(drawn[i].pixel, expected[i].colour);
+    EXPECT_GE(drawn[i].wall, expected[i].due);
+    // At once, or, a display refresh after the picture before it, while
+    // its frame is still the clock's.
+    const bool held = i > 0 && expected[i].due - drawn[i - 1].wall < WorldHost::kRefreshMs;
+    EXPECT_LT(drawn[i].wall, expected[i].due + (held ? kFrameMs : 1.0));
+  }
+}
+
+// Before graphics open the clock does not wait (the start click and the
+// calibration); the first wait after it catches the clock up, and the
+// picture there is drawn at once, so the window is not black meanwhile.
+TEST(PacedHost, TheFirstPictureAfterAHurriedStartIsDrawnAtOnce) {
+  HostRig rig(false, kRunsAhead, false);
+  rig.machine->pause_ms(115);
+  EXPECT_EQ(rig.host.wall, WorldHost::kStartMs);
+  rig.machine->init_graph();
+  rig.machine->put_pixel(0, 0, 7);
+  rig.machine->pause_ms(20);
+  ASSERT_EQ(rig.host.pictures_drawn.size(), 1u);
+  EXPECT_EQ(rig.host.pictures_drawn[0].wall, WorldHost::kStartMs);
+  EXPECT_NEAR(rig.host.wall, WorldHost::kStartMs + 135, 10);
+}
+
+// The demonstration in the window's timing, its clock running ahead between
+// sleeps: whenever the window draws, it shows what the recording shows at
+// the time of the clock that the wall clock stands at, and every picture the
+// recording shows for longer than a display refresh is drawn.
+TEST(PacedHost, TheWindowShowsWhatTheRecordingShowsAtTheSameTime) {
+  constexpr int64_t kRunMs = 30000;
+  constexpr double kStartMs = 200;  // the start click and the calibration are over
+  struct Recorded {
+    double at_ms;
+    uint64_t hash;
+  };
+  std::vector<Recorded> recorded;
+  {
+    test::ProgramRig rig(test::RigStart::Fresh, {.stop_at_ms = kRunMs});
+    rig.host.on_frame(
+        [](void* to, const uint8_t* indices, const uint8_t* palette16, uint64_t frame) {
+          auto& pictures = *static_cast<std::vector<Recorded>*>(to);
+          const uint64_t hash = PictureHash(indices, palette16);
+          // A change of palette registers that no pixel uses shows nothing.
+          if (pictures.empty() || pictures.back().hash != hash)
+            pictures.push_back({double(frame) * kFrameMs, hash});
+        },
+        &recorded);
+    EXPECT_THROW(RunProgram(rig.q()), RecordingLimit);
+  }
+  ASSERT_GT(recorded.size(), 100u);
+  WorldHost window(false, SdlHost::kTiming);
+  {
+    test::ProgramRig rig(test::RigStart::Fresh, {.stop_at_ms = kRunMs, .host = &window});
+    window.machine = &rig.m();
+    EXPECT_THROW(RunProgram(rig.q()), RecordingLimit);
+  }
+  // The recording's picture at a time of the clock: the last one shown by then.
+  const auto at = [&recorded](double ms) {
+    size_t i = 0;
+    while (i + 1 < recorded.size() && recorded[i + 1].at_ms <= ms) ++i;
+    return i;
+  };
+  std::vector<bool> drawn(recorded.size(), false);
+  for (const WorldHost::Draw& draw : window.pictures_drawn) {
+    const double clock_ms = draw.wall - WorldHost::kStartMs;
+    // Through the start the clock does not wait, and what shows at its end
+    // is drawn at once.
+    if (clock_ms < kStartMs) continue;
+    const size_t i = at(clock_ms);
+    EXPECT_EQ(draw.hash, recorded[i].hash) << "drawn at " << clock_ms << " ms";
+    drawn[i] = true;
+  }
+  for (size_t i = 0; i + 1 < recorded.size(); ++i) {
+    if (recorded[i].at_ms >= kStartMs &&
+        recorded[i + 1].at_ms - recorded[i].at_ms > WorldHost::kRefreshMs) {
+      EXPECT_TRUE(drawn[i]) << "the picture shown from " << recorded[i].at_ms << " ms";
+    }
+  }
 }
 
 TEST(PacedHost, KeysArriveWithTheReleaseBitAndFocusLossLetsHeldKeysGo) {
@@ -256,7 +442,7 @@ TEST(PacedHost, AProgramBehindTheClockSleepsAsOftenAsItsWorldAsks) {
   const Case cases[] = {{30, {0, 0}}, {kNever, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yield_every_ms);
-    HostRig rig(true, c.yield_every_ms);
+    HostRig rig(true, {WorldHost::kMaxSleepMs, c.yield_every_ms});
     rig.machine->pause_ms(1);
     rig.host.sleeps.clear();
     rig.host.wall += 500;  // the program was held up

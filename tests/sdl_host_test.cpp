@@ -318,7 +318,7 @@ std::vector<int16_t> HeadlessSound(int64_t until_ms) {
 // sample for a second: the start click whole and once.
 ::testing::AssertionResult PlaysTheRecordingAfterTheCushion(const std::vector<int16_t>& stream,
                                                             const std::vector<int16_t>& recording) {
-  const size_t cushion = AudioPacer().cushion_samples();
+  const size_t cushion = AudioPacer::CushionSamples(SdlHost::kLagMs);
   size_t lag = 0;
   while (lag < stream.size() && stream[lag] == 0) ++lag;
   size_t lead = 0;  // the recording begins in silence too

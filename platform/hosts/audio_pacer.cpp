@@ -31,8 +31,9 @@ double NaturalFrequency(double elapsed_ms) {
 
 }  // namespace
 
-void AudioPacer::start(double wall_ms, bool device) {
+void AudioPacer::start(double wall_ms, bool device, double lag_ms) {
   *this = AudioPacer();
+  lag_ms_ = lag_ms;
   device_ = device;
   start_ms_ = anchor_ms_ = last_report_ms_ = last_progress_ms_ = wall_ms;
   if (device_) passed_ = cushion_samples();
@@ -79,11 +80,15 @@ void AudioPacer::consumed(double wall_ms, uint64_t samples_taken) {
   slope_ = std::clamp(base_slope_ + 2 * kDamping * natural * error_, low, high);
 }
 
-double AudioPacer::wall_ms_for(double virtual_ms, double wall_now) {
+double AudioPacer::wall_ms_at(double virtual_ms) const {
   // Virtual time v is due when the device has reached the sample the stream
   // holds for v, less the lag.
   const double sample = virtual_ms * kSamplesPerMs + offset_ - double(cushion_samples());
-  double due = anchor_ms_ + (sample - anchor_samples_) / slope_;
+  return anchor_ms_ + (sample - anchor_samples_) / slope_;
+}
+
+double AudioPacer::wall_ms_for(double virtual_ms, double wall_now) {
+  double due = wall_ms_at(virtual_ms);
   if (hurrying_) return wall_now;  // nothing to watch: no waiting
   if (!device_ && due < wall_now - kLateResetMs) {
     offset_ += (wall_now - due) * slope_;

@@ -7,8 +7,9 @@
 // wall clock would slowly starve or flood the device. AudioPacer instead
 // estimates where the device stands (a phase-locked loop on what it reports
 // it has taken) and lets the virtual clock run a fixed lag ahead of it:
-// kLagMs of sound queued, plus the block the device is playing, which keeps
-// the lag between kMinLagMs and kMaxLagMs. The samples themselves are never
+// a fixed amount of sound queued (the host's lag: kLagMs unless it chooses
+// another), plus the block the device is playing, which keeps the lag between
+// kMinLagMs and kMaxLagMs. The samples themselves are never
 // resampled, so the pace changes nothing that is heard: the device plays the
 // rendering sample for sample, at its own rate; only the moment at which the
 // program (its pictures, its key reads) reaches a point of its time follows
@@ -21,7 +22,7 @@
 // Before graphics open there is nothing to watch, and the host may hurry:
 // the program does not wait then, and what it rendered meanwhile (the start
 // click, the calibration's silence) waits in the queue; the program's first
-// wait afterwards lasts until the lag is back to kLagMs. A host may hold its
+// wait afterwards lasts until the lag is back to the host's. A host may hold its
 // device back while it hurries and start it at that first wait, so that a
 // start that takes long between its sounds (a slow machine, a sanitizer
 // build) never lets the device run dry in the middle of the click. A device that runs
@@ -30,7 +31,7 @@
 // more), and the clock goes on as without a device.
 //
 // How a host uses it, on its one program thread (wall time in ms, any origin):
-//   1. start(wall, device): with a device, queue cushion_samples() zero
+//   1. start(wall, device, lag): with a device, queue cushion_samples() zero
 //      samples before anything else and start it: the lag is laid down before
 //      the first sound. Or start the device only once hurrying() is false
 //      and call started(wall) then (reporting nothing before it).
@@ -59,8 +60,11 @@ namespace qx {
 class AudioPacer {
  public:
   static constexpr int kRate = kAudioRate;  // the device runs at it too
-  // With the window's device blocks of 1024 samples (21.3 ms) the lag stays
-  // below kMaxLagMs.
+  // The sound a host keeps queued unless it chooses otherwise: with device
+  // blocks of up to 1024 samples (21.3 ms) the lag stays below kMaxLagMs. A
+  // host whose clock may run further ahead between its sleeps keeps less
+  // queued, so that its lag, the time it runs ahead and its device's block
+  // together stay within kMaxLagMs.
   static constexpr double kLagMs = 38.0;
   static constexpr double kMinLagMs = 20.0;
   static constexpr double kMaxLagMs = 60.0;
@@ -78,9 +82,11 @@ class AudioPacer {
 
   AudioPacer() = default;
 
-  void start(double wall_ms, bool device);
+  void start(double wall_ms, bool device, double lag_ms = kLagMs);
   bool has_device() const { return device_; }
-  size_t cushion_samples() const { return size_t(kRate * kLagMs / 1000); }
+  // The silence laid down before the first sound: the lag.
+  static size_t CushionSamples(double lag_ms) { return size_t(kRate * lag_ms / 1000); }
+  size_t cushion_samples() const { return CushionSamples(lag_ms_); }
 
   void consumed(double wall_ms, uint64_t samples_taken);
   // Only while there is a device: one that was left takes nothing more.
@@ -90,6 +96,9 @@ class AudioPacer {
   // Samples queued so far, cushion included.
   uint64_t queued_total() const { return passed_; }
   double wall_ms_for(double virtual_ms, double wall_now);
+  // The same as it stands, for another virtual time (a picture's frame):
+  // nothing is reset for a program that fell behind.
+  double wall_ms_at(double virtual_ms) const;
   void hurry(bool on);
   bool hurrying() const { return hurrying_; }
   // The device, held back until now, starts playing the stream from its
@@ -105,6 +114,7 @@ class AudioPacer {
     return anchor_samples_ + slope_ * (wall_ms - anchor_ms_);
   }
 
+  double lag_ms_ = kLagMs;
   bool device_ = true;
   bool hurrying_ = false;
   // The device's position estimate: anchor_samples_ at anchor_ms_, rising

@@ -52,6 +52,7 @@ void Machine::wait_retrace() { advance_to(frame_ticks(frame_index() + 1)); }
 
 void Machine::advance_to(uint64_t target) {
   if (target > stop_tick_) target = stop_tick_;
+  wait_end_ = target;
   // Frame by frame, so that the host hears, shows and delivers keys at the
   // pace of the display even through a long pause.
   do {
@@ -68,11 +69,15 @@ void Machine::advance_to(uint64_t target) {
 }
 
 void Machine::stop_at_limit() {
+  wait_end_ = ticks_;
   process_due();
   throw RecordingLimit{};
 }
 
-void Machine::sync() { process_due(); }
+void Machine::sync() {
+  wait_end_ = ticks_;
+  process_due();
+}
 
 void Machine::request_close(int signal_number) {
   if (signal_number == 0 && close_ == Close::None && close_asks_) {

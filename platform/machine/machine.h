@@ -67,6 +67,10 @@ class Machine {
   void wait_retrace();                         // to the start of the next 70 Hz frame
   uint64_t frame_ticks(uint64_t frame) const;  // start tick of frame n
   uint64_t frame_index() const;                // frame the clock is in
+  // At a wait (Host::on_time): whether the program goes on from the clock's
+  // present time, or the clock first goes on to a later one (the next frame
+  // of a long pause), with nothing the program does in between.
+  bool wait_ends_now() const { return ticks_ >= wait_end_; }
 
   // ---- display (a BGI-like library over two EGA pages) ----------------
   bool detect_vga() { return true; }
@@ -265,6 +269,7 @@ class Machine {
   uint64_t timer_ticks_ = 0;         // timer ticks passed since the start
   bool timer_tick_latched_ = false;  // a tick came while interrupts were off
   uint64_t processed_ticks_ = 0;     // clock value of the last process_due
+  uint64_t wait_end_ = 0;            // where the wait under way ends
   uint64_t stop_tick_ = ~0ull;       // RecordingLimit from this tick on
   uint64_t tone_origin_ = 0;         // tick at which channel 2 was programmed
   enum class Close : uint8_t { None, Asked, Requested, Thrown };

@@ -34,7 +34,7 @@ bool SdlAudio::open() {
   want.freq = AudioPacer::kRate;
   want.format = AUDIO_S16SYS;
   want.channels = 1;
-  want.samples = 1024;  // 21.3 ms: the device's thread wakes 47 times a second
+  want.samples = kBlockSamples;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (!device_)

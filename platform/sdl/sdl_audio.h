@@ -14,6 +14,10 @@ namespace qx {
 
 class SdlAudio {
  public:
+  // The device takes this many samples at a time (21.3 ms): its thread wakes
+  // 47 times a second, and its block is part of the lag.
+  static constexpr int kBlockSamples = 1024;
+
   explicit SdlAudio(AudioPacer& pacer) : pacer_(pacer) {}
   // Opens the default device; false, having said so once, when there is
   // none. The audio library's own complaints are kept off the terminal.

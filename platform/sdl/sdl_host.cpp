@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <limits>
 #include <memory>
 #include <string>
 
@@ -30,13 +29,10 @@ namespace qx {
 namespace {
 
 constexpr int kHeight = kScreenHeight;
-// The window sleeps on the display's connection, so an event wakes it at
-// once; the slices end this often all the same for the sound device's
-// reports.
-constexpr double kMaxSleepSliceMs = 50;
-// The window's world moves on while the program runs (SDL takes the display's
-// events in its own time), so a program behind the clock need not sleep.
-constexpr double kNeverYield = std::numeric_limits<double>::infinity();
+// The sound kept queued is more than the device's block by some 10 ms: room
+// for the pacer's estimate of the device (a few ms off at times) and for a
+// wake-up that comes late.
+static_assert(SdlHost::kLagMs >= SdlAudio::kBlockSamples * 1000.0 / AudioPacer::kRate + 10);
 // The display's events are read when the wait on its connection says some
 // came; when the program runs behind and never waits, this often all the
 // same.
@@ -214,7 +210,7 @@ struct SdlHost::Impl {
 // The window answers its window manager between the slices of every wait; it
 // takes key and window events only when asked (not while a speaker loop runs
 // with interrupts off: its keys wait, as on the real machine).
-SdlHost::SdlHost() : PacedHost({kMaxSleepSliceMs, kNeverYield}) {}
+SdlHost::SdlHost() : PacedHost(kTiming) {}
 SdlHost::~SdlHost() { close(); }
 
 bool SdlHost::open() {
