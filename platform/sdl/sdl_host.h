@@ -29,7 +29,7 @@ class SdlHost : public PacedHost {
   // (sdl_audio.h), less sound is kept queued than the pacer's default, still
   // well more than a block, so the device never runs dry
   // (tests/audio_pacer_test.cpp holds the figures to that).
-  static constexpr double kAheadMs = 10.0;
+  static constexpr double kAheadMs = 12.0;
   static constexpr double kAheadInsideMs = 100.0;
   static constexpr double kLagMs = 32.0;
   static constexpr Timing kTiming{
