@@ -7,8 +7,8 @@
 # audio renderer's throughput, alias floor, cue tone spurs, rest after an
 # Accord and table sizes, and the time from start to the window and to its
 # first picture; the web page's size and CPU share in headless chromium.
-# The headless rounds and the window's wake-ups are measured beside the
-# same of an earlier revision (QX_BENCH_BEFORE, the tree before the second
+# The headless rounds and the window's round (wake-ups, CPU) are measured
+# beside the same of an earlier revision (QX_BENCH_BEFORE, the tree before the second
 # round of sound and speed work by default), built once into BUILD_DIR-before.
 # Run by hand:  bench/run.sh [BUILD_DIR]
 set -uo pipefail
@@ -156,59 +156,52 @@ else
     echo "window: start times skipped (cannot build bench/x11/start_watch.cpp: $(head -1 "$work/watch.log"))"
   fi
 
-  # Wake-ups: the voluntary context switches of the program's threads (its
-  # own, and SDL's audio thread), counted from /proc between two moments.
+  # Wake-ups: the context switches, voluntary and not, of every thread of
+  # the program (its own, and SDL's audio thread), counted from /proc
+  # between two moments. Prints "own all".
   wakeups() {
-    local total=0 main
-    main=$(awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+    local total=0 main=0 task switches
     for task in /proc/"$1"/task/*; do
-      total=$((total + $(awk '/^voluntary_ctxt_switches/ { print $2 }' "$task/status" 2>/dev/null || echo 0)))
+      switches=$(awk '/^(non)?voluntary_ctxt_switches/ { n += $2 } END { print n + 0 }' \
+        "$task/status" 2>/dev/null || echo 0)
+      total=$((total + switches))
+      [[ ${task##*/} == "$1" ]] && main=$switches
     done
     echo "$main $total"
   }
-  print_wakeups() {
-    awk -v what="$1" -v m0="$2" -v t0="$3" -v m1="$4" -v t1="$5" -v s="$6" 'BEGIN {
-      printf "%s: %.0f wake-ups a second, %.0f of them the program'"'"'s own thread (over %d s)\n",
-             what, (t1 - t0) / s, (m1 - m0) / s, s }'
-  }
-  # The earlier revision's window for 20 s of the demonstration, for its
-  # wake-ups beside the present one's.
-  if ((have_before)) && [[ -x "$before/build/quavex" ]]; then
-    (cd "$before/build/share" && exec "$before/build/quavex") &
-    old_pid=$!
+  # One whole round of a window program (BUILD_DIR/quavex in BUILD_DIR/share)
+  # from 5 s after its start: its wake-ups, CPU share and peak memory. With
+  # a third argument, a key ends it afterwards, as a user would.
+  window_round() {
+    local dir=$1 what=$2 by_key=${3:-} pid start_ns m0 t0 m1 t1 elapsed_ns
+    start_ns=$(date +%s%N)
+    (cd "$dir/share" && exec "$dir/quavex") &
+    pid=$!
+    wid=$(timeout 15 xdotool search --sync --name '^Quavex$' | head -1)
     sleep 5
-    read -r m0 t0 < <(wakeups "$old_pid")
-    sleep 20
-    read -r m1 t1 < <(wakeups "$old_pid")
-    print_wakeups "window before ($before_rev), 5 to 25 s" "$m0" "$t0" "$m1" "$t1" 20
-    kill "$old_pid"
-    wait "$old_pid" 2>/dev/null
-  fi
-
-  start_ns=$(date +%s%N)
-  (cd "$build/share" && exec "$build/quavex") &
-  pid=$!
-  wid=$(timeout 15 xdotool search --sync --name '^Quavex$' | head -1)
-  echo "window: running one whole round (${round_s} s) ..."
-  sleep 5
-  read -r m0 t0 < <(wakeups "$pid")
-  sleep 20
-  read -r m1 t1 < <(wakeups "$pid")
-  print_wakeups "window now, 5 to 25 s" "$m0" "$t0" "$m1" "$t1" 20
-  sleep $((round_s - (($(date +%s%N) - start_ns) / 1000000000)))
-  if kill -0 "$pid" 2>/dev/null; then
-    read -r m2 t2 < <(wakeups "$pid")
-    elapsed_s=$((($(date +%s%N) - start_ns) / 1000000000 - 5))
-    print_wakeups "window now, from 5 s to the round's end" "$m0" "$t0" "$m2" "$t2" "$elapsed_s"
+    read -r m0 t0 < <(wakeups "$pid")
+    sleep $((round_s - (($(date +%s%N) - start_ns) / 1000000000)))
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid"
+      echo "window $what: quavex ended early with exit code $?"
+      return
+    fi
+    read -r m1 t1 < <(wakeups "$pid")
+    elapsed_ns=$(($(date +%s%N) - start_ns))
     read -r -a stat <"/proc/$pid/stat"
     # utime and stime are fields 14 and 15 (after a command name without spaces).
-    ticks=$((stat[13] + stat[14]))
-    hwm=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")
-    elapsed_ns=$(($(date +%s%N) - start_ns))
-    awk -v t="$ticks" -v c="$clk" -v e="$elapsed_ns" -v m="$hwm" 'BEGIN {
-      cpu = t / c; wall = e / 1e9
-      printf "window round: %.2f s CPU over %.1f s wall = %.1f%% of one core, peak memory (VmHWM) %.1f MB\n",
-             cpu, wall, 100 * cpu / wall, m / 1024 }'
+    awk -v what="$what" -v m0="$m0" -v t0="$t0" -v m1="$m1" -v t1="$t1" -v e="$elapsed_ns" \
+      -v t="$((stat[13] + stat[14]))" -v c="$clk" -v m="$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status")" 'BEGIN {
+      s = e / 1e9 - 5
+      printf "window %s, one round from 5 s (%.0f s): %.0f wake-ups a second, %.0f of them its own thread\n",
+             what, s, (t1 - t0) / s, (m1 - m0) / s
+      printf "  %.2f s CPU over %.1f s wall = %.1f%% of one core, peak memory (VmHWM) %.1f MB\n",
+             t / c, e / 1e9, 100 * t / c / (e / 1e9), m / 1024 }'
+    if [[ -z "$by_key" ]]; then
+      kill "$pid"
+      wait "$pid" 2>/dev/null
+      return
+    fi
     xdotool windowfocus --sync "$wid" 2>/dev/null
     xdotool key --delay 50 a
     for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -218,10 +211,30 @@ else
     fi
     wait "$pid"
     echo "window: ended with exit code $? after a key"
-  else
-    wait "$pid"
-    echo "window: quavex ended early with exit code $?"
+  }
+  echo "window: one whole round (${round_s} s) of the earlier revision's, then of the present one ..."
+  if ((have_before)) && [[ -x "$before/build/quavex" ]]; then
+    window_round "$before/build" "before ($before_rev)"
   fi
+  window_round "$build" now by_key
+
+  # Hands-on, waiting for keys (its key reader looks every 10 ms), for 20 s
+  # from 5 s after its start, in an empty working folder.
+  mkdir -p "$work/hands_on"
+  (cd "$work/hands_on" && exec "$build/quavex" --edit) 2>/dev/null &
+  pid=$!
+  sleep 5
+  read -r m0 t0 < <(wakeups "$pid")
+  read -r -a stat0 <"/proc/$pid/stat"
+  sleep 20
+  read -r m1 t1 < <(wakeups "$pid")
+  read -r -a stat1 <"/proc/$pid/stat"
+  awk -v m0="$m0" -v t0="$t0" -v m1="$m1" -v t1="$t1" -v c="$clk" \
+    -v t="$((stat1[13] + stat1[14] - stat0[13] - stat0[14]))" 'BEGIN {
+    printf "window hands-on (--edit), waiting for keys for 20 s: %.0f wake-ups a second, %.0f of them its own thread, %.1f%% of one core\n",
+           (t1 - t0) / 20, (m1 - m0) / 20, 100 * t / c / 20 }'
+  kill "$pid"
+  wait "$pid" 2>/dev/null
 fi
 
 # ---- 3. the audio renderer --------------------------------------------------
