@@ -7,9 +7,11 @@
 # audio renderer's throughput, alias floor, cue tone spurs, rest after an
 # Accord and table sizes, and the time from start to the window and to its
 # first picture; the web page's size and CPU share in headless chromium.
-# The headless rounds and the window's round (wake-ups, CPU) are measured
-# beside the same of an earlier revision (QX_BENCH_BEFORE, the tree before the second
-# round of sound and speed work by default), built once into BUILD_DIR-before.
+# The headless rounds are measured beside the same of an earlier revision
+# (QX_BENCH_BEFORE, the tree before the second round of sound and speed work
+# by default), built once into BUILD_DIR-before; the window's round and
+# hands-on mode (wake-ups, CPU) beside those of QX_BENCH_WINDOW_BEFORE (the
+# window before its clock ran ahead between sleeps), in BUILD_DIR-window-before.
 # Run by hand:  bench/run.sh [BUILD_DIR]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +19,7 @@ build=${1:-$root/build-release}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 before_rev=${QX_BENCH_BEFORE:-3d7646c}
+window_before_rev=${QX_BENCH_WINDOW_BEFORE:-e724963}
 
 echo "== Quavex benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
@@ -32,27 +35,39 @@ if ! cmake --build "$build" -j"$(nproc)" >"$build/bench_build.log" 2>&1; then
 fi
 echo "build: $build ($(grep -m1 CMAKE_BUILD_TYPE: "$build/CMakeCache.txt" | cut -d= -f2))"
 
-# The earlier revision: its sources from git, its window and recorder built
-# Release without tests, and the round benchmark compiled against its
-# libraries (the recorder's entry points are the same).
-before=$build-before
-if [[ "$(cat "$before/revision" 2>/dev/null)" != "$before_rev" || ! -x "$before/round_bench" ]]; then
-  echo "building $before_rev in $before ..."
-  rm -rf "$before"
-  mkdir -p "$before/src"
-  if git -C "$root" archive "$before_rev" | tar -x -C "$before/src" &&
-    cmake -S "$before/src" -B "$before/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-      >"$before/build.log" 2>&1 &&
-    cmake --build "$before/build" -j"$(nproc)" --target quavex quavex-record >>"$before/build.log" 2>&1 &&
-    c++ -O2 -std=c++20 -I"$before/src" -I"$before/build/generated" "$root/bench/round_bench.cpp" \
-      -Wl,--start-group $(find "$before/build" -name '*.a') -Wl,--end-group -lpng -lz -ldl \
-      -o "$before/round_bench" >>"$before/build.log" 2>&1; then
-    echo "$before_rev" >"$before/revision"
+# An earlier revision (REV) from git, its window and recorder built Release
+# without tests into DIR/build; DIR/revision names it once built.
+build_revision() {
+  local rev=$1 dir=$2
+  [[ "$(cat "$dir/revision" 2>/dev/null)" == "$rev" ]] && return 0
+  echo "building $rev in $dir ..."
+  rm -rf "$dir"
+  mkdir -p "$dir/src"
+  if git -C "$root" archive "$rev" | tar -x -C "$dir/src" &&
+    cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+      >"$dir/build.log" 2>&1 &&
+    cmake --build "$dir/build" -j"$(nproc)" --target quavex quavex-record >>"$dir/build.log" 2>&1; then
+    echo "$rev" >"$dir/revision"
   else
-    tail -5 "$before/build.log"
-    echo "the earlier revision did not build (log: $before/build.log): no figures before"
+    tail -5 "$dir/build.log"
+    echo "$rev did not build (log: $dir/build.log): no figures of it"
+    return 1
   fi
+}
+# The earlier revision for the headless rounds, with the round benchmark
+# compiled against its libraries (the recorder's entry points are the same).
+before=$build-before
+if build_revision "$before_rev" "$before" && [[ ! -x "$before/round_bench" ]]; then
+  c++ -O2 -std=c++20 -I"$before/src" -I"$before/build/generated" "$root/bench/round_bench.cpp" \
+    -Wl,--start-group $(find "$before/build" -name '*.a') -Wl,--end-group -lpng -lz -ldl \
+    -o "$before/round_bench" >>"$before/build.log" 2>&1 ||
+    echo "the round benchmark did not build against $before_rev (log: $before/build.log)"
 fi
+# The window's earlier revision: the last before it let its clock run ahead
+# between its sleeps.
+window_before=$build-window-before
+have_window_before=0
+build_revision "$window_before_rev" "$window_before" && have_window_before=1
 have_before=0
 [[ -x "$before/round_bench" ]] && have_before=1
 
@@ -213,28 +228,32 @@ else
     echo "window: ended with exit code $? after a key"
   }
   echo "window: one whole round (${round_s} s) of the earlier revision's, then of the present one ..."
-  if ((have_before)) && [[ -x "$before/build/quavex" ]]; then
-    window_round "$before/build" "before ($before_rev)"
-  fi
+  ((have_window_before)) && window_round "$window_before/build" "before ($window_before_rev)"
   window_round "$build" now by_key
 
-  # Hands-on, waiting for keys (its key reader looks every 10 ms), for 20 s
-  # from 5 s after its start, in an empty working folder.
-  mkdir -p "$work/hands_on"
-  (cd "$work/hands_on" && exec "$build/quavex" --edit) 2>/dev/null &
-  pid=$!
-  sleep 5
-  read -r m0 t0 < <(wakeups "$pid")
-  read -r -a stat0 <"/proc/$pid/stat"
-  sleep 20
-  read -r m1 t1 < <(wakeups "$pid")
-  read -r -a stat1 <"/proc/$pid/stat"
-  awk -v m0="$m0" -v t0="$t0" -v m1="$m1" -v t1="$t1" -v c="$clk" \
-    -v t="$((stat1[13] + stat1[14] - stat0[13] - stat0[14]))" 'BEGIN {
-    printf "window hands-on (--edit), waiting for keys for 20 s: %.0f wake-ups a second, %.0f of them its own thread, %.1f%% of one core\n",
-           (t1 - t0) / 20, (m1 - m0) / 20, 100 * t / c / 20 }'
-  kill "$pid"
-  wait "$pid" 2>/dev/null
+  # Hands-on (BUILD_DIR/quavex --edit), waiting for keys (its key reader
+  # looks every 10 ms), for 20 s from 5 s after its start, in an empty
+  # working folder.
+  hands_on_idle() {
+    local dir=$1 what=$2 pid m0 t0 m1 t1 stat0 stat1
+    rm -rf "$work/hands_on" && mkdir -p "$work/hands_on"
+    (cd "$work/hands_on" && exec "$dir/quavex" --edit) 2>/dev/null &
+    pid=$!
+    sleep 5
+    read -r m0 t0 < <(wakeups "$pid")
+    read -r -a stat0 <"/proc/$pid/stat"
+    sleep 20
+    read -r m1 t1 < <(wakeups "$pid")
+    read -r -a stat1 <"/proc/$pid/stat"
+    awk -v what="$what" -v m0="$m0" -v t0="$t0" -v m1="$m1" -v t1="$t1" -v c="$clk" \
+      -v t="$((stat1[13] + stat1[14] - stat0[13] - stat0[14]))" 'BEGIN {
+      printf "window hands-on (--edit) %s, waiting for keys for 20 s: %.0f wake-ups a second, %.0f of them its own thread, %.1f%% of one core\n",
+             what, (t1 - t0) / 20, (m1 - m0) / 20, 100 * t / c / 20 }'
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+  }
+  ((have_window_before)) && hands_on_idle "$window_before/build" "before ($window_before_rev)"
+  hands_on_idle "$build" now
 fi
 
 # ---- 3. the audio renderer --------------------------------------------------
