@@ -22,6 +22,8 @@ EM_JS(void, QxDraw, (const uint8_t* rgba, int first_row, int end_row, double vir
 EM_JS(void, QxSendAudio, (const int16_t* samples, int count, double rendered_at), {
   Module.qxPage.sendAudio(HEAP16.slice(samples >> 1, (samples >> 1) + count), rendered_at);
 });
+// The worklet, held back since the run's start, plays what it has been given.
+EM_JS(void, QxStartSound, (), { Module.qxPage.startSound(); });
 // Writes {samples the device has taken, wall ms of that report} and returns
 // 1 when it reported anything since the last call.
 EM_JS(int, QxAudioReport, (double* out), {
@@ -83,9 +85,21 @@ void WebHost::send_sound(size_t at_least) {
   outgoing_count_ = 0;
 }
 
-void WebHost::report_sound(double) {
+void WebHost::report_sound(double wall_ms) {
+  if (!audio_) return;
+  if (!playing_) {
+    // While the program hurries through its start, everything it renders
+    // waits in the worklet's ring; the worklet starts with all of it at the
+    // first wait, so no slow stretch of the start can make it run dry.
+    if (pacer().hurrying()) return;
+    send_sound();
+    QxStartSound();
+    playing_ = true;
+    pacer().started(wall_ms);
+    return;
+  }
   double report[2];
-  if (audio_ && QxAudioReport(report)) pacer().consumed(report[1], uint64_t(report[0]));
+  if (QxAudioReport(report)) pacer().consumed(report[1], uint64_t(report[0]));
 }
 
 void WebHost::between_slices(Machine& machine, bool take_input, double) {

@@ -43,6 +43,7 @@ class WebHost : public PacedHost {
   void send_sound(size_t at_least = 0);
 
   bool audio_;
+  bool playing_ = false;   // the worklet plays; held back until the start is over
   uint64_t rendered_ = 0;  // samples made by the renderer since the start
   alignas(4) uint8_t rgba_[kPixels * 4] = {};
   int16_t outgoing_[kOutgoing] = {};

@@ -44,7 +44,7 @@
     audio: false,
     runs: 0,
     get taken() { return speaker.taken; },      // samples played in this run
-    get starved() { return speaker.starved; },  // quanta found short while it ran
+    get starved() { return speaker.starved; },  // quanta of gaps in its sound
     virtualMs: 0,      // the program's clock at the last picture
     captured: () => speaker.captured(),
   };
@@ -152,6 +152,10 @@
       stillRunning();
       speaker.send(samples, at);
     },
+    startSound() {
+      stillRunning();
+      speaker.play();
+    },
     audioReport() {
       stillRunning();
       return speaker.takeReport();
@@ -189,7 +193,6 @@
   function ended(code) {
     if (page.state !== 'running') return;
     page.exitCode = code;
-    speaker.stopCounting();
     speaker.sleepSoon(() => !takesInput());
     if (code === CLOCK_STOPPED) {
       setState('stopped');

@@ -21,8 +21,7 @@ window.QuavexSpeaker = class QuavexSpeaker {
     this.run = 0;
     this.report = null;   // the last report of samples taken, until fetched
     this.taken = 0;       // samples played in this run
-    this.starved = 0;     // render quanta found short while the program ran
-    this.counting = false;
+    this.starved = 0;     // render quanta found short with more sound after them: gaps
     this.captureWaiter = null;
   }
 
@@ -107,18 +106,18 @@ window.QuavexSpeaker = class QuavexSpeaker {
     return Promise.race([started, late]).finally(() => clearTimeout(timer));
   }
 
-  // A new run of the program: the worklet starts again from an empty ring.
+  // A new run of the program: the worklet starts again from an empty ring,
+  // held back until play().
   reset() {
     this.run += 1;
     this.taken = this.starved = 0;
     this.report = null;
-    this.counting = true;
     if (this.node) this.node.port.postMessage({reset: this.run});
   }
 
-  // The run is over: the ring running dry after it is no gap in the sound.
-  stopCounting() {
-    this.counting = false;
+  // The worklet plays the ring from its start, sound given before included.
+  play() {
+    if (this.node) this.node.port.postMessage({play: this.run});
   }
 
   send(samples, at) {
@@ -137,7 +136,7 @@ window.QuavexSpeaker = class QuavexSpeaker {
       if (message.run !== this.run) return;
       this.report = {taken: message.taken, wall: performance.now()};
       this.taken = message.taken;
-      if (this.counting) this.starved = message.starved;
+      this.starved = message.starved;
     } else if ('capture' in message && this.captureWaiter) {
       this.captureWaiter(message);
       this.captureWaiter = null;

@@ -2,6 +2,8 @@
 // The speaker's sound on its way out: 16-bit samples from the program, in a
 // ring buffer played at 48 kHz. It reports how many it has taken, which sets
 // the pace of the program's clock; when the ring runs dry it plays silence.
+// Each run of the program is held back, playing silence and taking nothing,
+// until the page says it may play.
 'use strict';
 
 const RING_SAMPLES = 48000;  // one second; the program keeps well under it queued
@@ -14,8 +16,13 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     this.written = 0;  // samples ever put into the ring
     this.taken = 0;    // samples ever played from it
     this.quanta = 0;
-    this.starved = 0;  // quanta that found the ring short while sound was due
+    // Quanta that found the ring short while sound was due: the ring ran dry
+    // and more sound came after. The drain after the program's last sound is
+    // no gap, however long the page takes to learn that the run has ended.
+    this.starved = 0;
+    this.dry = 0;      // quanta short since the ring last ran dry, a gap if sound follows
     this.run = 0;      // which start of the program the samples belong to
+    this.playing = false;
     // The test's window on what the program gave: rendered samples [from, to).
     const capture = (options.processorOptions || {}).capture;
     if (capture) {
@@ -30,8 +37,11 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     if (message.samples) {
       this.put(message.samples, message.at);
     } else if (message.reset) {
-      this.written = this.taken = this.quanta = this.starved = 0;
+      this.written = this.taken = this.quanta = this.starved = this.dry = 0;
       this.run = message.reset;
+      this.playing = false;
+    } else if (message.play) {
+      if (message.play === this.run) this.playing = true;
     } else if (message.captured) {
       this.port.postMessage({capture: this.capture || null, captured: this.captured || 0});
     }
@@ -46,6 +56,12 @@ class SpeakerProcessor extends AudioWorkletProcessor {
       if (++to === RING_SAMPLES) to = 0;
     }
     this.written += count;
+    if (this.dry && count) {
+      // Told at once: a gap just before the end is known with the last sound.
+      this.starved += this.dry;
+      this.dry = 0;
+      this.report();
+    }
     if (this.capture && at >= 0) {
       const from = Math.max(at, this.captureFrom);
       const to = Math.min(at + samples.length, this.captureFrom + this.capture.length);
@@ -56,6 +72,10 @@ class SpeakerProcessor extends AudioWorkletProcessor {
 
   process(inputs, outputs) {
     const out = outputs[0][0];
+    if (!this.playing) {
+      out.fill(0);
+      return true;
+    }
     const count = Math.min(out.length, this.written - this.taken);
     // Copied sample by sample: no new view of the ring on this thread at
     // every quantum, so nothing to collect here while sound plays.
@@ -66,10 +86,14 @@ class SpeakerProcessor extends AudioWorkletProcessor {
       if (++from === RING_SAMPLES) from = 0;
     }
     out.fill(0, count);
-    if (count < out.length && this.written > 0) ++this.starved;
+    if (count < out.length && this.written > 0) ++this.dry;
     this.taken += count;
-    if (++this.quanta % REPORT_EVERY === 0) this.port.postMessage({taken: this.taken, starved: this.starved, run: this.run});
+    if (++this.quanta % REPORT_EVERY === 0) this.report();
     return true;
+  }
+
+  report() {
+    this.port.postMessage({taken: this.taken, starved: this.starved, run: this.run});
   }
 }
 
