@@ -41,6 +41,9 @@ QUIET_STOP_MS = 6500
 # The cues after the screen has slid in (4.0 to 4.3 s), then the first
 # Accords entered and previewed (from 5 s).
 QUIET_SPAN_MS = (4000, 6000)
+# The start click (11 to 22 ms) and the calibration's silence, then the title.
+START_SPAN_MS = (0, 1000)
+SLOW_START_STOP_MS = 1500
 SILENT_MS = 6000         # past the slide of the working screen and the first Accords
 FIRST_KEY_READ_MS = 4200  # the program's first key read: a key it has seen ends it there
 PAST_FIRST_KEY_READ_MS = 5000
@@ -222,6 +225,37 @@ class PageTest(unittest.TestCase):
             self.run_until_stopped(browser, QUIET_STOP_MS, "&quiet&capture=%d-%d" % QUIET_SPAN_MS)
             heard = browser.evaluate("quavex.captured()")
         self.assert_heard_is(heard, recorded, QUIET_SPAN_MS)
+
+    def test_a_slow_start_leaves_no_gap_in_the_sound(self):
+        # The page held up for 150 ms just after the run's cushion of
+        # silence has gone to the worklet, before the start click, as a busy
+        # machine may hold it: four times the cushion.
+        inject_stall = """(() => {
+          const post = MessagePort.prototype.postMessage;
+          let stalled = false;
+          MessagePort.prototype.postMessage = function (message, ...rest) {
+            const result = post.call(this, message, ...rest);
+            if (!stalled && message && message.samples && message.at === -1) {
+              stalled = true;
+              const until = performance.now() + 150;
+              while (performance.now() < until) {}
+            }
+            return result;
+          };
+        })();"""
+        record(SLOW_START_STOP_MS, "slow-start", wav=True)
+        recorded = recorded_span("slow-start", START_SPAN_MS)
+        self.assertGreater(numpy.abs(recorded).max(), 1000, "the span has the click in it")
+        with Browser() as browser:
+            inject(browser, inject_stall)
+            self.run_until_stopped(browser, SLOW_START_STOP_MS, "&capture=%d-%d" % START_SPAN_MS)
+            self.assertTrue(browser.evaluate("quavex.audio"))
+            # Answered after every report the worklet made before it.
+            heard = browser.evaluate("quavex.captured()")
+            starved = browser.evaluate("quavex.starved")
+        self.assertEqual(starved, 0, "render quanta (2.7 ms each) that found no sound")
+        # Held back, the start's sound reached the speaker whole.
+        self.assert_heard_is(heard, recorded, START_SPAN_MS)
 
     def test_page_without_sound_runs_silently_at_the_same_pace_and_says_so(self):
         expected = record(SILENT_MS, "silent")
