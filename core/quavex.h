@@ -67,6 +67,9 @@ struct Quavex {
   // The help page of the dialog that is reading keys: each dialog sets it,
   // the help viewer shows it.
   uint8_t HelpContext = kEditorHelpPage;
+  // A help page is shown and waits for the key that closes it (for a host
+  // that turns a tap into that key).
+  bool help_shown = false;
   // The keyboard hook's view of the physical keys, by scan code 0..128.
   uint8_t KeyDownTable[129] = {};
   bool keyboard_hook_installed = false;

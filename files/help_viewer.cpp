@@ -91,6 +91,7 @@ void HelpViewer(Quavex& q) {
   q.m.set_active_page(1);
   q.m.put_image(0, 1, strip, PutMode::Copy);
 
+  q.help_shown = true;
   for (int pass = 0; pass < kWaitPasses; ++pass) {
     ++blink;
     q.m.pause_ms(5);
@@ -101,6 +102,7 @@ void HelpViewer(Quavex& q) {
       for (uint8_t& component : q.screen.WorkingPalette[3]) component ^= 1;
     SetPaletteRegister(q, 3, 3);
   }
+  q.help_shown = false;
   while (q.m.key_waiting()) q.m.read_key();
   for (int c = 0; c < 3; ++c) q.screen.WorkingPalette[3][c] = kept[c];
   SetPaletteRegister(q, 3, 3);

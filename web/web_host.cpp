@@ -2,7 +2,9 @@
 #include "web/web_host.h"
 
 #include <emscripten.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/hosts/pc_keys.h"
@@ -41,6 +43,11 @@ EM_JS(int, QxNextInput, (char* code, int size), {
   stringToUTF8(event.code || "", code, size);
   return event.kind;
 });
+// Keeps a file in the page's storage under `name`; resolves to 0, or to 1
+// when the storage is full, 2 when it refused otherwise.
+EM_ASYNC_JS(int, QxStoreFile, (const char* name, const uint8_t* bytes, int size), {
+  return await Module.qxPage.storeFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
+});
 // clang-format on
 
 namespace {
@@ -56,9 +63,20 @@ constexpr double kMaxBusyMs = 30.0;
 
 enum InputKind { kNoInput = 0, kKeyDown = 1, kKeyUp = 2, kFocusLost = 3 };
 
+enum StoreResult { kStored = 0, kStorageFull = 1 };
+
+// The name of `path` inside `dir` when it is a file directly in it, or null.
+const char* NameInFolder(const char* path, const char* dir) {
+  const size_t length = std::strlen(dir);
+  if (std::strncmp(path, dir, length) != 0 || path[length] != '/') return nullptr;
+  const char* name = path + length + 1;
+  return *name && !std::strchr(name, '/') ? name : nullptr;
+}
+
 }  // namespace
 
-WebHost::WebHost(bool audio) : PacedHost({kMaxSliceMs, kMaxBusyMs}), audio_(audio) {
+WebHost::WebHost(bool audio, const char* work_dir)
+    : PacedHost({kMaxSliceMs, kMaxBusyMs}), audio_(audio), work_dir_(work_dir) {
   start(QxWallMs(), audio_);
   // The cushion of silence goes first: the lag is laid down before the first
   // sound. It has no place in the rendering. No sound is queued yet, so
@@ -71,6 +89,19 @@ WebHost::WebHost(bool audio) : PacedHost({kMaxSliceMs, kMaxBusyMs}), audio_(audi
 }
 
 double WebHost::wall_ms() { return QxWallMs(); }
+
+int WebHost::save_file(const char* path, const void* bytes, size_t size, Replace replace) {
+  const char* name = NameInFolder(path, work_dir_);
+  if (!name) return ENOENT;
+  struct stat info;
+  if (stat(path, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (replace == Replace::Never) return EEXIST;
+  }
+  const int stored = QxStoreFile(name, static_cast<const uint8_t*>(bytes), int(size));
+  if (stored != kStored) return stored == kStorageFull ? ENOSPC : EACCES;
+  return Host::save_file(path, bytes, size, replace);
+}
 
 // The browser gets its turn; the sound rendered meanwhile goes first.
 void WebHost::sleep_ms(uint32_t ms) {

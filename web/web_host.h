@@ -18,7 +18,15 @@ class WebHost : public PacedHost {
  public:
   // `audio`: the page has a running AudioWorklet to feed. Without one the
   // program runs silently with the same timing. The clock starts now.
-  explicit WebHost(bool audio);
+  // `work_dir`: the folder of the visitor's files, which the page keeps in
+  // its storage.
+  WebHost(bool audio, const char* work_dir);
+
+  // A file the editor saves goes into the page's storage first, then into
+  // the program's file system, where Load finds it. The storage is one
+  // folder: a name in another (a folder below it, "..") is refused as a
+  // folder that is not there.
+  int save_file(const char* path, const void* bytes, size_t size, Replace replace) override;
 
   // Puts this picture on the canvas at once (the picture where the clock
   // stopped, at virtual_ms).
@@ -43,6 +51,7 @@ class WebHost : public PacedHost {
   void send_sound(size_t at_least = 0);
 
   bool audio_;
+  const char* work_dir_;
   bool playing_ = false;   // the worklet plays; held back until the start is over
   uint64_t rendered_ = 0;  // samples made by the renderer since the start
   alignas(4) uint8_t rgba_[kPixels * 4] = {};
