@@ -28,14 +28,14 @@ window.QuavexSpeaker = class QuavexSpeaker {
   // Why the page can have no sound at all, known before it tries; or null.
   static missing() {
     if (typeof AudioContext !== 'function')
-      return 'No sound: this browser gives the page none; the demonstration runs silently.';
+      return 'No sound: this browser gives the page none; Quavex runs silently.';
     // Browsers keep the worklet to secure pages, some of them its node too.
     if (typeof AudioWorklet !== 'function' || typeof AudioWorkletNode !== 'function') {
       if (!window.isSecureContext) {
         return 'No sound: browsers give sound only to pages over https or from localhost; ' +
-               'the demonstration runs silently.';
+               'Quavex runs silently.';
       }
-      return 'No sound: this browser has no audio worklet; the demonstration runs silently.';
+      return 'No sound: this browser has no audio worklet; Quavex runs silently.';
     }
     return null;
   }
@@ -62,7 +62,7 @@ window.QuavexSpeaker = class QuavexSpeaker {
 
   failed(error) {
     return this.silent('No sound (' + (error.message || error) +
-                       '); the demonstration runs silently.');
+                       '); Quavex runs silently.');
   }
 
   make() {
@@ -85,12 +85,17 @@ window.QuavexSpeaker = class QuavexSpeaker {
         processorOptions: {capture: this.capture},
       });
       this.node.port.onmessage = (event) => this.receive(event.data);
+      // A worklet that fails plays nothing more: the program goes on silently
+      // (its clock leaves a device that takes nothing), and the page says so.
+      this.node.onprocessorerror = () => this.silent(
+          'No sound: the sound stopped with a fault in the page\'s audio worklet; Quavex ' +
+          'runs silently.');
       this.node.connect(this.context.destination);
       return resumed;
     }).then(() => {
       if (this.context.sampleRate === this.rate) return true;
       return this.silent('No sound: the browser does not play sound at ' + this.rate / 1000 +
-                         ' kHz; the demonstration runs silently.');
+                         ' kHz; Quavex runs silently.');
     }, failed));
   }
 
