@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The web page in a headless chromium against the recorder of a native build:
+# The web page in a headless chromium against the recorder of a native build,
+# and the editor in it:
 #   tests/system/web_test.sh [NATIVE_BUILD_DIR [WEB_BUILD_DIR [CMAKE_ARGUMENT...]]]
 # (defaults build and build-web; the native build must have quavex-record).
 # CMake arguments go to the web build (scripts/web_build.sh).
@@ -19,4 +20,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 # Debian's python has the websocket and numpy modules the test uses.
 /usr/bin/python3 tests/web/browser_test.py "$web/site" "$native/quavex-record" "$native/share" \
+  "$work"
+# The editor in the page: files, share links, its keys and taps.
+/usr/bin/python3 tests/web/editor_test.py "$web/site" "$native/quavex-record" "$native/share" \
   "$work"

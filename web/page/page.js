@@ -1,19 +1,30 @@
 // SPDX-License-Identifier: MIT
 // The page around the program: the overlay, the canvas, the bar below it,
-// the sound device, the keys and taps. The program itself (quavex.js,
-// quavex.wasm) runs on this thread and gives the browser its turn at every
-// wait.
+// the sound device, the keys and taps, and the two ways the program runs:
+// the demonstration and the editor played from the keyboard (as quavex
+// --edit), with the visitor's files beside the picture (files.js) and its
+// Score in a link (share.js). The program itself (quavex.js, quavex.wasm)
+// runs on this thread and gives the browser its turn at every wait.
 //
 // URL parameters: ?quiet switches the cue tones off, as any argument does on
-// the desktop. For tests: ?stop=MS stops the program's clock at virtual time
-// MS with that moment's picture on the canvas, and ?capture=FROM-TO keeps
-// the sound given to the speaker between those virtual times (ms).
+// the desktop; ?edit offers the editor first; a fragment #score=... (a
+// share link) offers the editor with that Score. For tests: ?stop=MS stops
+// the program's clock at virtual time MS with that moment's picture on the
+// canvas, and ?capture=FROM-TO keeps the sound given to the speaker between
+// those virtual times (ms).
 'use strict';
 
 (() => {
   const RATE = 48000;
   const DATA_FILES = ['qvx.hlp', 'gaudeamu.snd'];
   const DATA_DIR = '/quavex';
+  // The visitor's files, where the editor's Save and Load find them.
+  const WORK_DIR = '/work';
+  // The data file offered in a new storage: a Block to load and play.
+  const SAMPLE_FILE = 'gaudeamu.snd';
+  const SCORE_BYTES = 6090;
+  const EDITOR = 'editor';
+  const DEMONSTRATION = 'demonstration';
   const CLOCK_STOPPED = -1;
   const INPUT = {keyDown: 1, keyUp: 2, focusLost: 3};
   // A browser that has not started the page's sound by then is not going
@@ -26,6 +37,7 @@
   const quiet = params.has('quiet');
   const stopMs = params.has('stop') ? Number(params.get('stop')) : -1;
   const capture = parseCapture(params.get('capture'));
+  const editFirst = params.has('edit');
 
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
@@ -36,6 +48,10 @@
   const overlayLines = document.getElementById('overlay-lines');
   const notice = document.getElementById('notice');
   const fullScreenButton = document.getElementById('full-screen');
+  const shareButton = document.getElementById('share');
+  const filesPanel = document.getElementById('files');
+  const openFileButton = document.getElementById('open-file');
+  const fileInput = document.getElementById('file-input');
 
   // What the page knows of the run, also read by the browser test.
   const page = window.quavex = {
@@ -46,7 +62,19 @@
     get taken() { return speaker.taken; },      // samples played in this run
     get starved() { return speaker.starved; },  // quanta of gaps in its sound
     virtualMs: 0,      // the program's clock at the last picture
+    // The program's clock now (ms), or -1 when it is not running.
+    get clockMs() { return module ? module._qx_web_now_ms() : -1; },
     captured: () => speaker.captured(),
+    mode: null,        // the run's, or the last run's: 'demonstration' or 'editor'
+    // The editor's Score (running, or after its end) as a Score file's bytes, or null.
+    scoreFile: () => {
+      const score = readScore();
+      return score && Array.from(score);
+    },
+    get scoreUnsaved() { return scoreUnsaved(); },
+    get helpShown() { return helpShown(); },
+    get files() { return files ? files.files.map((file) => file.name) : []; },
+    shareLink: null,   // the last link made by Share
   };
 
   window.addEventListener('error', (event) => fail(event.error || event.message));
@@ -54,7 +82,11 @@
 
   let module = null;
   let speaker = null;
+  let files = null;
   let inputs = [];
+  // The Score of a share link: {score, blocks} or {error}; null without one.
+  let shared = null;
+  let sharedTaken = false;
 
   function parseCapture(text) {
     const match = /^(\d+)-(\d+)$/.exec(text || '');
@@ -106,6 +138,7 @@
   function setState(state) {
     page.state = state;
     document.body.dataset.state = state;
+    showPanels();
   }
 
   // The line below the picture: what it has to say on each topic (why there
@@ -122,15 +155,50 @@
   // prompts speak of tapping.
   let touch = matchMedia('(pointer: coarse)').matches;
 
-  function startPrompt(again) {
+  // What a click or a key on the overlay starts: the editor first where the
+  // address asks for it, else the demonstration; after any end the
+  // demonstration again, the editor a button beside it.
+  const nextMode = () => page.state === 'ready' && (editFirst || shared) ? EDITOR : DEMONSTRATION;
+
+  function startPrompt() {
     const verb = touch ? 'Tap' : 'Click or press any key';
-    return verb + ' to start' + (again ? ' again' : '');
+    if (nextMode() === EDITOR) return verb + ' to start the editor';
+    if (page.state !== 'ended') return verb + ' to start';
+    return verb + (page.mode === DEMONSTRATION ? ' to start again' : ' to start the demonstration');
+  }
+
+  function sharedLine() {
+    if (shared.error) {
+      return 'The Score of this link cannot be read: ' + shared.error + '. The editor starts ' +
+             'with an empty Score.';
+    }
+    const blocks = shared.blocks === 1 ? '1 Block' : shared.blocks + ' Blocks';
+    return 'A Score shared by a link (' + blocks + '), to open in the editor.';
   }
 
   function showPrompt() {
-    if (page.state === 'ready') showOverlay(['Quavex', startPrompt(false)]);
-    if (page.state === 'ended')
-      showOverlay(['Quavex', 'The demonstration has ended.', startPrompt(true)]);
+    if (page.state !== 'ready' && page.state !== 'ended') return;
+    const lines = ['Quavex'];
+    if (page.state === 'ended') {
+      lines.push(page.mode === EDITOR ? 'The editor has ended.' : 'The demonstration has ended.');
+    } else if (shared && !sharedTaken) {
+      lines.push(sharedLine());
+    }
+    lines.push(startPrompt());
+    const other = nextMode() === EDITOR ? {label: 'Watch the demonstration', mode: DEMONSTRATION}
+                                        : {label: 'Try the editor', mode: EDITOR};
+    showOverlay(lines, [{label: other.label, action: () => start(other.mode)}]);
+    showPanels();
+  }
+
+  // The files beside the picture while the editor runs or is offered, or
+  // while they have news; Share while the editor runs.
+  function showPanels() {
+    const editing = page.mode === EDITOR && takesInput();
+    const idle = page.state === 'ready' || page.state === 'ended';
+    filesPanel.hidden = !files || !(editing || files.hasNews() ||
+                                    (idle && (nextMode() === EDITOR || page.mode === EDITOR)));
+    shareButton.hidden = !editing;
   }
 
   // ---- what the program's host calls (web/web_host.cpp) -------------------
@@ -164,11 +232,47 @@
       stillRunning();
       return inputs.shift() || null;
     },
+    // A file the editor saves, into the storage first: 0 stored, 1 the
+    // storage is full, 2 it refused.
+    storeFile(name, bytes) {
+      stillRunning();
+      return files.store(name, bytes);
+    },
   };
 
+  // ---- the editor's Score ---------------------------------------------------
+  // These calls come while the program sleeps in a wait: straight to its
+  // exports (ccall would wait for the program's end), which only read.
+  function readScore() {
+    if (!module) return null;
+    const at = module._qx_web_score_file();
+    return at ? module.HEAPU8.slice(at, at + SCORE_BYTES) : null;
+  }
+
+  function scoreUnsaved() {
+    return !!module && page.mode === EDITOR && takesInput() && module._qx_web_score_unsaved() === 1;
+  }
+
+  const helpShown = () => !!module && module._qx_web_help_shown() === 1;
+
+  // The program's own check of a file's bytes: 1 a block file, 2 a Score file, 0 neither.
+  function kindOf(bytes) {
+    if (bytes.length > SCORE_BYTES) return 0;
+    module.HEAPU8.set(bytes, module._qx_web_file_buffer());
+    return module._qx_web_file_kind(bytes.length);
+  }
+
+  // Closing or reloading the tab with the Score unsaved asks first.
+  window.addEventListener('beforeunload', (event) => {
+    if (!scoreUnsaved()) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+
   // ---- starting and ending ---------------------------------------------------
-  function start() {
+  function start(mode = nextMode()) {
     if (page.state !== 'ready' && page.state !== 'ended') return;
+    page.mode = mode;
     setState('starting');
     closeOverlay();
     // Keys and taps from here on are the program's, the first of them
@@ -183,16 +287,34 @@
       page.audio = audio;
       page.runs += 1;
       speaker.reset();
+      const withScore = mode === EDITOR && takeSharedScore();
       setState('running');
       closeOverlay();
-      return module.ccall('qx_web_run', 'number', ['number', 'number', 'number'],
-                          [quiet ? 1 : 0, audio ? 1 : 0, stopMs], {async: true}).then(ended);
+      return module.ccall('qx_web_run', 'number', ['number', 'number', 'number', 'number', 'number'],
+                          [quiet ? 1 : 0, audio ? 1 : 0, stopMs, mode === EDITOR ? 1 : 0,
+                           withScore ? 1 : 0], {async: true}).then(ended);
     }).catch(fail);
+  }
+
+  // The first start of the editor takes a share link's Score, into the
+  // program's buffer for it: true when there is one to begin with. A link
+  // that cannot be read is said beside the picture while the editor runs.
+  function takeSharedScore() {
+    if (!shared || sharedTaken) return false;
+    sharedTaken = true;
+    if (shared.error) {
+      showNotice('share', 'The link\'s Score could not be read (' + shared.error + '): the ' +
+                          'editor began with an empty Score.');
+      return false;
+    }
+    module.HEAPU8.set(shared.score, module._qx_web_start_score());
+    return true;
   }
 
   function ended(code) {
     if (page.state !== 'running') return;
     page.exitCode = code;
+    showNotice('share', '');
     speaker.sleepSoon(() => !takesInput());
     if (code === CLOCK_STOPPED) {
       setState('stopped');
@@ -210,10 +332,12 @@
     console.error('quavex:', error);
     const loading = page.state === 'loading';
     setState('failed');
+    // Nothing to show in full screen but the message.
+    if (loading) fullScreenButton.hidden = true;
     if (speaker) speaker.suspend();
     const what = error && error.message ? error.message : String(error);
-    showOverlay(['Quavex', (loading ? 'The demonstration could not run: '
-                                    : 'The demonstration stopped: ') + what,
+    const which = page.mode === EDITOR ? 'The editor' : 'The demonstration';
+    showOverlay(['Quavex', which + (loading ? ' could not run: ' : ' stopped: ') + what,
                  'Reload the page to try again.']);
   }
 
@@ -239,12 +363,43 @@
 
   const takesInput = () => page.state === 'starting' || page.state === 'running';
 
+  // The keys the editor takes with Ctrl held: the note values (Ctrl+B, Ctrl+C)
+  // and a sharp (Ctrl+Space). Other Ctrl shortcuts stay the browser's.
+  const EDITOR_CTRL_CODES = new Set(['KeyB', 'KeyC', 'Space']);
+
+  // Whether the browser keeps a key for its own shortcut: those with the
+  // system key, and those with Ctrl that the program does not take.
+  function browserKeeps(event) {
+    if (/^(Control|Meta)/.test(event.code)) return false;
+    if (event.metaKey) return true;
+    return event.ctrlKey && !(page.mode === EDITOR && EDITOR_CTRL_CODES.has(event.code));
+  }
+
+  // In the editor the page's own controls (the buttons and links beside the
+  // picture, the share link) keep their keys: Tab moves to them, Esc comes
+  // back to the editor. The demonstration has every key.
+  const onControl = (target) => page.mode === EDITOR && target instanceof Element &&
+                                !!target.closest('button, a, input, select, textarea');
+
+  // Whether a key is the page's rather than the program's.
+  function pageKey(event) {
+    if (page.mode !== EDITOR) return false;
+    if (onControl(event.target)) return true;
+    return event.key === 'Tab' && !(event.ctrlKey || event.altKey || event.metaKey);
+  }
+
   document.addEventListener('keydown', (event) => {
     if (takesInput()) {
       if (event.code === swallowed) return;
-      // Browser shortcuts with Ctrl or the system key stay the browser's.
-      if (!(event.ctrlKey || event.metaKey) || /^(Control|Meta)/.test(event.code))
-        event.preventDefault();
+      if (pageKey(event)) {
+        if (event.key === 'Escape' && onControl(event.target)) {
+          event.preventDefault();
+          event.target.blur();
+        }
+        return;
+      }
+      if (!browserKeeps(event)) event.preventDefault();
+      // A key the keyboard repeats is pressed again, as the program's keyboard expects.
       inputs.push({kind: INPUT.keyDown, code: event.code});
     } else if ((page.state === 'ready' || page.state === 'ended') && startsProgram(event)) {
       // The start gesture is no key for the program, nor is its release.
@@ -258,10 +413,15 @@
       swallowed = null;
       return;
     }
-    if (takesInput()) {
+    if (takesInput() && !pageKey(event)) {
       inputs.push({kind: INPUT.keyUp, code: event.code});
       event.preventDefault();
     }
+  });
+  // Keys held while a page control takes the focus are let go: their
+  // release goes to the control.
+  document.addEventListener('focusin', (event) => {
+    if (takesInput() && onControl(event.target)) inputs.push({kind: INPUT.focusLost});
   });
   // Keys held while the page loses the focus are let go, as their release
   // would never arrive.
@@ -271,17 +431,21 @@
   });
 
   // ---- clicks, taps and full screen ------------------------------------------
-  // A tap on the running program is a key for it (Esc: it ends the
-  // demonstration, or the help page shown). It is given once no second tap
-  // has made it a double tap, which toggles full screen instead. A mouse
-  // click starts the program but is no key: a double click toggles full
-  // screen.
+  // A tap on the running demonstration is a key for it (Esc: it ends the
+  // demonstration, or the help page shown); in the editor, which is played
+  // from a keyboard, a tap is a key only while a help page is shown, and
+  // closes it. It is given once no second tap has made it a double tap,
+  // which toggles full screen instead. A long press, or two fingers, is no
+  // tap. A mouse click starts the program but is no key: a double click
+  // toggles full screen.
   const TAP_CODE = 'Escape';
   const TAP_MAX_MOVE = 16;        // CSS pixels a finger may slide in a tap
+  const TAP_MAX_MS = 500;         // a finger held longer makes a long press
   const DOUBLE_TAP_MS = 350;
   const DOUBLE_TAP_DISTANCE = 48;
   let pointerKind = 'mouse';      // what the last press on the picture was made with
   let tapDown = null;             // the finger on the picture, while it is there
+  const fingers = new Set();      // the fingers on the picture
   let lastTap = null;
   let pendingTap = null;
 
@@ -293,7 +457,7 @@
 
   function tapKey() {
     pendingTap = null;
-    if (!takesInput()) return;
+    if (!takesInput() || (page.mode === EDITOR && !helpShown())) return;
     inputs.push({kind: INPUT.keyDown, code: TAP_CODE}, {kind: INPUT.keyUp, code: TAP_CODE});
   }
 
@@ -301,16 +465,23 @@
     pointerKind = event.pointerType;
     if (event.pointerType === 'mouse') return;
     setTouch(true);
-    tapDown = {id: event.pointerId, x: event.clientX, y: event.clientY};
+    fingers.add(event.pointerId);
+    // A second finger makes a pinch, no tap.
+    tapDown = fingers.size === 1 ? {id: event.pointerId, x: event.clientX, y: event.clientY,
+                                    time: event.timeStamp} : null;
   });
-  stage.addEventListener('pointercancel', () => {
+  const fingerUp = (event) => fingers.delete(event.pointerId);
+  stage.addEventListener('pointercancel', (event) => {
+    fingerUp(event);
     tapDown = null;
   });
   stage.addEventListener('pointerup', (event) => {
+    fingerUp(event);
     if (!tapDown || event.pointerId !== tapDown.id) return;
     const moved = Math.hypot(event.clientX - tapDown.x, event.clientY - tapDown.y);
+    const held = event.timeStamp - tapDown.time;
     tapDown = null;
-    if (moved > TAP_MAX_MOVE) return;
+    if (moved > TAP_MAX_MOVE || held > TAP_MAX_MS) return;
     const tap = {time: event.timeStamp, x: event.clientX, y: event.clientY};
     if (lastTap && tap.time - lastTap.time < DOUBLE_TAP_MS &&
         Math.hypot(tap.x - lastTap.x, tap.y - lastTap.y) < DOUBLE_TAP_DISTANCE) {
@@ -348,10 +519,13 @@
   }
 
   fullScreenButton.hidden = !(document.fullscreenEnabled || document.webkitFullscreenEnabled);
-  fullScreenButton.addEventListener('click', (event) => {
-    // Pressed with the mouse, the button keeps no focus: the next key is the page's.
-    if (event.detail > 0) fullScreenButton.blur();
-    toggleFullScreen();
+  fullScreenButton.addEventListener('click', () => toggleFullScreen());
+  // Pressed with the mouse, a button or link below or beside the picture
+  // keeps no focus: the next key is the program's.
+  document.addEventListener('click', (event) => {
+    const control = event.target instanceof Element &&
+                    event.target.closest('#bar button, #files button, #files a');
+    if (control && event.detail > 0) control.blur();
   });
   const onFullScreenChange = () => {
     if (fullScreenElement()) showNotice('fullScreen', '');
@@ -359,6 +533,82 @@
   };
   document.addEventListener('fullscreenchange', onFullScreenChange);
   document.addEventListener('webkitfullscreenchange', onFullScreenChange);
+
+  // ---- the visitor's files and share links ---------------------------------------
+  // The Score in a link, copied; shown to copy by hand where the browser
+  // will not let the page write to the clipboard.
+  async function share() {
+    const score = readScore();
+    if (!score) return;
+    const link = await QuavexShare.linkFor(score, location.origin + location.pathname);
+    if (link.blocks === 0) {
+      files.say('The Score is empty: there is nothing to share yet.');
+      return;
+    }
+    page.shareLink = link.url;
+    const box = document.createElement('input');
+    box.id = 'share-link';
+    box.readOnly = true;
+    box.value = link.url;
+    box.setAttribute('aria-label', 'The link to this Score');
+    const blocks = link.blocks === 1 ? '1 Block' : link.blocks + ' Blocks';
+    let copied = false;
+    try {
+      await navigator.clipboard.writeText(link.url);
+      copied = true;
+    } catch (error) {
+      console.warn('quavex: the link is not copied:', error);
+    }
+    files.show(copied ? 'The link to this Score (' + blocks + ') is copied: '
+                      : 'Copy this link to the Score (' + blocks + '); the browser did not ' +
+                        'let the page copy it: ', box);
+    if (!copied) {
+      box.focus();
+      box.select();
+    }
+  }
+  shareButton.addEventListener('click', () => share().catch(fail));
+
+  const hasFiles = (event) => !!event.dataTransfer &&
+                              Array.from(event.dataTransfer.types).includes('Files');
+  function addFiles(list) {
+    if (!files || !list.length) return;
+    files.add(Array.from(list)).catch((error) => files.say('Not stored: ' +
+                                                           (error.message || error) + '.'));
+  }
+  // Files dragged over the page are marked as taken while they are over it.
+  let dragEnd = null;
+  function dragging(on) {
+    clearTimeout(dragEnd);
+    if (on) {
+      document.body.dataset.drop = '';
+      dragEnd = setTimeout(() => dragging(false), 300);
+    } else {
+      delete document.body.dataset.drop;
+    }
+  }
+  document.addEventListener('dragover', (event) => {
+    if (!hasFiles(event) || !files) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+    dragging(true);
+  });
+  document.addEventListener('drop', (event) => {
+    if (!hasFiles(event)) return;
+    event.preventDefault();
+    dragging(false);
+    addFiles(event.dataTransfer.files);
+  });
+  openFileButton.addEventListener('click', () => fileInput.click());
+  fileInput.addEventListener('change', () => {
+    addFiles(fileInput.files);
+    fileInput.value = '';
+  });
+  // A share link pasted into this tab's address opens it as a new page
+  // would (after the question, when the Score is unsaved).
+  window.addEventListener('hashchange', () => {
+    if (location.hash.startsWith('#score=')) location.reload();
+  });
 
   // ---- loading ------------------------------------------------------------------
   // Where the page cannot run at all, it says what to do instead.
@@ -380,26 +630,42 @@
   const refusal = cannotRun();
   if (refusal) {
     setState('failed');
+    fullScreenButton.hidden = true;
     showOverlay(refusal);
     return;
   }
-  if (typeof QuavexSpeaker !== 'function') throw new Error('speaker.js did not load');
+  for (const [script, name] of [['speaker.js', 'QuavexSpeaker'], ['files.js', 'QuavexFiles'],
+                                ['share.js', 'QuavexShare']]) {
+    if (!window[name]) throw new Error(script + ' did not load');
+  }
   speaker = new QuavexSpeaker({rate: RATE, capture, onSilent: (why) => showNotice('sound', why)});
   const soundMissing = QuavexSpeaker.missing();
   if (soundMissing) showNotice('sound', soundMissing);
 
-  const files = DATA_FILES.map((name) => fetch(name).then((response) => {
+  const dataFiles = DATA_FILES.map((name) => fetch(name).then((response) => {
     if (!response.ok) throw new Error(name + ': ' + response.status + ' ' + response.statusText);
     return response.arrayBuffer();
   }));
   Promise.resolve().then(() => {
     if (typeof createQuavex !== 'function') throw new Error('quavex.js did not load');
-    return Promise.all([createQuavex({qxPage: host, onAbort: fail}), ...files]);
+    return Promise.all([createQuavex({qxPage: host, onAbort: fail}), ...dataFiles]);
   }).then(([instance, ...buffers]) => {
     module = instance;
     module.FS.mkdir(DATA_DIR);
-    DATA_FILES.forEach((name, i) => module.FS.writeFile(DATA_DIR + '/' + name,
-                                                          new Uint8Array(buffers[i])));
+    const data = DATA_FILES.map((name, i) => ({name, bytes: new Uint8Array(buffers[i])}));
+    for (const {name, bytes} of data) module.FS.writeFile(DATA_DIR + '/' + name, bytes);
+    return Promise.all([QuavexStorage.open(data.filter((file) => file.name === SAMPLE_FILE)),
+                        QuavexShare.scoreFrom(location.hash, kindOf)]);
+  }).then(([storage, link]) => {
+    if (storage.why) {
+      showNotice('files', 'Your files stay only while this page is open: the browser gives ' +
+                          'it no storage (' + storage.why + ').');
+    }
+    files = new QuavexFiles({storage, fs: module.FS, dir: WORK_DIR, kindOf,
+                             onChange: showPanels});
+    shared = link;
+    return files.refresh(false);
+  }).then(() => {
     setState('ready');
     showPrompt();
   }).catch(fail);
