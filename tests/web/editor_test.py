@@ -17,7 +17,6 @@ import base64
 import json
 import os
 import sys
-import threading
 import time
 import unittest
 import zlib
@@ -29,7 +28,6 @@ import browser_test  # noqa: E402  (the page's rig: the server, the overlay's te
 from browser_test import (NOTICE_TEXT, OVERLAY_OPEN, OVERLAY_TEXT, SITE, WORK,  # noqa: E402
                           inject)
 from cdp import Browser  # noqa: E402
-from serve_web import make_server  # noqa: E402
 
 BLOCKS, CELLS = 42, 144
 RECORD = 1 + CELLS
@@ -185,18 +183,9 @@ def reload_without_waiting(browser):
 
 
 class EditorPageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        os.makedirs(WORK, exist_ok=True)
-        cls.server = make_server(SITE)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.url = "http://127.0.0.1:%d/index.html" % cls.server.server_address[1]
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.shutdown()
-        cls.server.server_close()
-
+    # The page's server and its opening, as the page's own test has them.
+    setUpClass = classmethod(browser_test.PageTest.setUpClass.__func__)
+    tearDownClass = classmethod(browser_test.PageTest.tearDownClass.__func__)
     open_page = browser_test.PageTest.open_page
 
     def start_editor(self, browser, query="?edit", url=None,
