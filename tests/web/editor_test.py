@@ -557,6 +557,18 @@ class EditorPageTest(unittest.TestCase):
             browser.wait_for("quavex.virtualMs > %f + 2000 || quavex.state !== 'running'" % at, 30)
             self.assertEqual(browser.evaluate("quavex.state"), "running")
 
+    def test_f5_on_the_overlay_reloads_instead_of_starting(self):
+        with Browser() as browser:
+            self.open_page(browser)
+            browser.evaluate("""window.addEventListener('keydown', (event) => {
+              window.qxF5Prevented = event.defaultPrevented;
+            })""")
+            Keyboard(browser).press("F5")
+            # Left to the browser (which may have reloaded the page by now), not started.
+            self.assertNotEqual(browser.evaluate("window.qxF5Prevented"), True)
+            self.assertNotIn(browser.evaluate("window.quavex && quavex.state"),
+                             ("starting", "running"))
+
     def test_no_full_screen_button_where_the_page_cannot_run(self):
         file_url = "file://" + os.path.join(SITE, "index.html")
         for label, setup, url in [

@@ -351,12 +351,13 @@
 
   // Whether a key, pressed while the overlay asks for one, starts the program.
   // Not a modifier alone, nor a browser shortcut, nor Tab, which moves to the
-  // buttons, nor Esc, after which browsers allow no sound; Enter or Space on
-  // a button presses that button.
+  // buttons, nor Esc, after which browsers allow no sound, nor F5, which
+  // reloads the page here (once the program runs, it is the program's key);
+  // Enter or Space on a button presses that button.
   function startsProgram(event) {
     if (event.repeat || MODIFIER_KEYS.has(event.key)) return false;
     if (event.ctrlKey || event.altKey || event.metaKey) return false;
-    if (event.key === 'Tab' || event.key === 'Escape') return false;
+    if (event.key === 'Tab' || event.key === 'Escape' || event.key === 'F5') return false;
     return !(event.target instanceof HTMLButtonElement &&
              (event.key === 'Enter' || event.key === ' '));
   }
