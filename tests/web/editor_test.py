@@ -217,18 +217,19 @@ class EditorPageTest(unittest.TestCase):
                         if i % RECORD and v}
             self.fail("the Score's cells (Block, cell): %s, not %s" % (cells(got), cells(expected)))
 
-    def download(self, browser, name):
-        """The bytes the file list's download link of `name` gives, by a real download."""
+    def download(self, browser, name, selector="#files-list a"):
+        """The bytes of the file `name` that a click on the link or button
+        (by default the file list's link of that name) downloads."""
         folder = os.path.join(WORK, "downloads")
         os.makedirs(folder, exist_ok=True)
         browser.send("Browser.setDownloadBehavior", behavior="allowAndName",
                      downloadPath=folder, eventsEnabled=True)
         box = browser.evaluate("""(() => {
-          const link = [...document.querySelectorAll('#files-list a')]
-              .find((a) => a.textContent === %s);
+          const all = [...document.querySelectorAll(%s)];
+          const link = all.find((a) => a.textContent === %s) || all[0];
           const r = link.getBoundingClientRect();
           return [r.x + r.width / 2, r.y + r.height / 2];
-        })()""" % json.dumps(name))
+        })()""" % (json.dumps(selector), json.dumps(name)))
         browser.click(*box)
         begun = wait_event(browser, "Browser.downloadWillBegin", 10)
         self.assertIsNotNone(begun, "no download")
@@ -501,6 +502,27 @@ class EditorPageTest(unittest.TestCase):
             self.assertIn("stay only while this page is open", browser.evaluate(NOTICE_TEXT))
             drop(browser, "My Song.snd")
             browser.wait_for("quavex.files.includes('my_song.snd')", 10)
+
+    def test_after_a_fault_the_unsaved_score_is_offered_as_a_file(self):
+        with Browser() as browser:
+            inject(browser, """(() => {
+              const watch = setInterval(() => {
+                if (!window.qxFault) return;
+                clearInterval(watch);
+                Promise.reject(new Error('injected fault'));
+              }, 20);
+            })();""")
+            keys = self.start_editor(browser)
+            self.enter_accord(keys)
+            browser.wait_for("quavex.scoreUnsaved", 10)
+            accord = self.score(browser)
+            browser.evaluate("window.qxFault = true")
+            browser.wait_for("quavex.state === 'failed'", 10)
+            text = browser.evaluate(OVERLAY_TEXT)
+            self.assertIn("The editor stopped: injected fault", text)
+            self.assertIn("The Score is not saved", text)
+            self.assertTrue(browser.evaluate("quavex.scoreUnsaved"), "the tab asks before it goes")
+            self.assertEqual(self.download(browser, "rescue1.qvs", "#overlay button"), accord)
 
     def test_a_tap_in_the_editor_only_closes_a_help_page(self):
         with Browser() as browser:

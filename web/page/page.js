@@ -23,6 +23,8 @@
   // The data file offered in a new storage: a Block to load and play.
   const SAMPLE_FILE = 'gaudeamu.snd';
   const SCORE_BYTES = 6090;
+  // The name of the Score kept after a fault, as the desktop's rescue names it.
+  const RESCUE_FILE = 'rescue1.qvs';
   const EDITOR = 'editor';
   const DEMONSTRATION = 'demonstration';
   const CLOCK_STOPPED = -1;
@@ -249,8 +251,10 @@
     return at ? module.HEAPU8.slice(at, at + SCORE_BYTES) : null;
   }
 
+  // Also after a fault that stopped the editor, whose Score is still there.
   function scoreUnsaved() {
-    return !!module && page.mode === EDITOR && takesInput() && module._qx_web_score_unsaved() === 1;
+    return !!module && page.mode === EDITOR && (takesInput() || page.state === 'failed') &&
+           module._qx_web_score_unsaved() === 1;
   }
 
   const helpShown = () => !!module && module._qx_web_help_shown() === 1;
@@ -337,8 +341,29 @@
     if (speaker) speaker.suspend();
     const what = error && error.message ? error.message : String(error);
     const which = page.mode === EDITOR ? 'The editor' : 'The demonstration';
-    showOverlay(['Quavex', which + (loading ? ' could not run: ' : ' stopped: ') + what,
-                 'Reload the page to try again.']);
+    const lines = ['Quavex', which + (loading ? ' could not run: ' : ' stopped: ') + what,
+                   'Reload the page to try again.'];
+    // The editor's unsaved work is not lost with it: the Score as a file, to
+    // drop on the page after the reload (the tab asks before it goes too).
+    const rescue = scoreUnsaved() && readScore();
+    if (!rescue) {
+      showOverlay(lines);
+      return;
+    }
+    lines.push('The Score is not saved: keep it as a file, and after the reload drop it on the ' +
+               'page and load it (F10, l, d).');
+    showOverlay(lines, [{label: 'Download the Score (' + RESCUE_FILE + ')',
+                         action: () => download(RESCUE_FILE, rescue)}]);
+  }
+
+  function download(name, bytes) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   }
 
   // ---- keys -------------------------------------------------------------------
