@@ -100,7 +100,9 @@ int WebHost::save_file(const char* path, const void* bytes, size_t size, Replace
   }
   const int stored = QxStoreFile(name, static_cast<const uint8_t*>(bytes), int(size));
   if (stored != kStored) return stored == kStorageFull ? ENOSPC : EACCES;
-  return Host::save_file(path, bytes, size, replace);
+  // The page has copied the stored file into the folder already: the check
+  // for a file in the way was made above, before the storage took it.
+  return Host::save_file(path, bytes, size, Replace::Allowed);
 }
 
 // The browser gets its turn; the sound rendered meanwhile goes first.

@@ -249,8 +249,10 @@ class EditorPageTest(unittest.TestCase):
             inject(browser, """(() => {
               const put = IDBObjectStore.prototype.put;
               IDBObjectStore.prototype.put = function (...args) {
-                if (window.qxStorageFull)
+                if (window.qxStorageFull) {
+                  window.qxRefused = (window.qxRefused || 0) + 1;
                   throw new DOMException('full by the test', 'QuotaExceededError');
+                }
                 return put.apply(this, args);
               };
             })();""")
@@ -275,7 +277,7 @@ class EditorPageTest(unittest.TestCase):
             # A save the storage refuses is no save.
             browser.evaluate("window.qxStorageFull = true")
             keys.press("F10").type("sb").type("full").press("Enter")
-            time.sleep(1.5)
+            browser.wait_for("window.qxRefused === 1", 15)
             self.assertNotIn("full.snd", browser.evaluate("quavex.files"))
             self.assertTrue(browser.evaluate("quavex.scoreUnsaved"))
             browser.evaluate("window.qxStorageFull = false")
