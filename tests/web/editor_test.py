@@ -505,6 +505,58 @@ class EditorPageTest(unittest.TestCase):
             drop(browser, "My Song.snd")
             browser.wait_for("quavex.files.includes('my_song.snd')", 10)
 
+    def test_a_storage_that_answers_late_takes_the_files_kept_meanwhile(self):
+        # The browser holds the storage back (as it does for a page of the
+        # site it keeps frozen while that page was creating the storage)
+        # until the test lets it go.
+        hold = """(() => {
+          const open = IDBFactory.prototype.open;
+          IDBFactory.prototype.open = function (...args) {
+            const real = open.apply(this, args);
+            const held = {};
+            for (const name of ['result', 'error'])
+              Object.defineProperty(held, name, {get: () => real[name]});
+            for (const kind of ['upgradeneeded', 'error', 'blocked'])
+              real['on' + kind] = (event) => held['on' + kind] && held['on' + kind](event);
+            real.onsuccess = (event) => {
+              const give = () => (window.qxStorageFree ? held.onsuccess(event)
+                                                       : setTimeout(give, 50));
+              give();
+            };
+            return held;
+          };
+        })();"""
+        folder = os.path.join(WORK, "late")
+        os.makedirs(folder, exist_ok=True)
+        song = os.path.join(folder, "Late Song.snd")
+        with open(song, "wb") as f:
+            f.write(bytes([0xFF, 30] + [0] * 119 + [4] + [0] * 23))
+        stored_keys = """new Promise((resolve) => {
+          const request = indexedDB.open('quavex');
+          request.onsuccess = () => {
+            const keys = request.result.transaction('files').objectStore('files').getAllKeys();
+            keys.onsuccess = () => { request.result.close(); resolve(keys.result); };
+          };
+        })"""
+        with Browser() as browser:
+            inject(browser, hold)
+            self.open_page(browser)
+            self.assertIn("has not answered yet", browser.evaluate(NOTICE_TEXT))
+            # Meanwhile a file given is kept, and one deleted is gone.
+            root = browser.send("DOM.getDocument")["root"]["nodeId"]
+            node = browser.send("DOM.querySelector", nodeId=root, selector="#file-input")["nodeId"]
+            browser.send("DOM.setFileInputFiles", nodeId=node, files=[song])
+            browser.wait_for("quavex.files.includes('late_son.snd')", 10)
+            browser.evaluate("""document.querySelector(
+                '#files-list button[aria-label="Delete gaudeamu.snd"]').click()""")
+            browser.wait_for("!quavex.files.includes('gaudeamu.snd')", 10)
+
+            browser.evaluate("window.qxStorageFree = true")
+            browser.wait_for("!%s.includes('answered')" % NOTICE_TEXT, 15)
+            self.assertNotIn("stay only while", browser.evaluate(NOTICE_TEXT))
+            self.assertEqual(browser.evaluate("quavex.files"), ["late_son.snd"])
+            self.assertEqual(browser.evaluate(stored_keys), ["late_son.snd"])
+
     def test_after_a_fault_the_unsaved_score_is_offered_as_a_file(self):
         with Browser() as browser:
             inject(browser, """(() => {

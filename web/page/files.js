@@ -13,19 +13,45 @@
 window.QuavexStorage = class QuavexStorage {
   static DATABASE = 'quavex';
   static STORE = 'files';
+  // How long the page waits for the storage before it goes on without it.
+  static OPEN_WAIT_MS = 5000;
 
   // Opens the storage; a new one gets the `seed` files ({name, bytes}).
-  static open(seed) {
-    return new Promise((resolve, reject) => {
+  // The browser may hold the storage back without a word: a page of this
+  // site left while it was creating the storage and kept frozen in the
+  // tab's history holds it until the browser drops that page. Meanwhile the
+  // files stay in memory (`waiting`), and once the storage answers, the
+  // files this page changed go into it and `onLate()` is called.
+  static open(seed, onLate) {
+    const opening = new Promise((resolve, reject) => {
       const request = indexedDB.open(QuavexStorage.DATABASE, 1);
       request.onupgradeneeded = () => {
         const store = request.result.createObjectStore(QuavexStorage.STORE, {keyPath: 'name'});
         for (const file of seed) store.put(file);
       };
-      request.onsuccess = () => resolve(new QuavexStorage(request.result));
+      request.onsuccess = () => resolve(request.result);
       request.onerror = () => reject(request.error);
       request.onblocked = () => reject(new Error('another tab holds the storage'));
-    }).catch((error) => QuavexStorage.inMemory(seed, error));
+    });
+    let timer;
+    const waited = new Promise((resolve) => {
+      timer = setTimeout(resolve, QuavexStorage.OPEN_WAIT_MS, null);
+    });
+    return Promise.race([opening, waited]).then((database) => {
+      clearTimeout(timer);
+      if (database) return new QuavexStorage(database);
+      const storage = QuavexStorage.inMemory(seed, new Error('it has not answered yet'));
+      storage.waiting = true;
+      opening.then((late) => storage.adopt(late)).then(onLate, (error) => {
+        storage.waiting = false;
+        if (!storage.database) storage.why = error && error.message ? error.message : String(error);
+        onLate();
+      });
+      return storage;
+    }, (error) => {
+      clearTimeout(timer);
+      return QuavexStorage.inMemory(seed, error);
+    });
   }
 
   static inMemory(seed, error) {
@@ -38,7 +64,26 @@ window.QuavexStorage = class QuavexStorage {
   constructor(database) {
     this.database = database;
     this.memory = new Map();
-    this.why = null;  // why the files live only in memory, or null
+    this.changed = new Set();  // the names put or removed while in memory
+    this.why = null;           // why the files live only in memory, or null
+    this.waiting = false;      // while the storage may still answer
+  }
+
+  // The storage that answered late takes over, with what changed here
+  // meanwhile, in one transaction made before any other can be.
+  adopt(database) {
+    const changes = [...this.changed].map((name) => this.memory.get(name) || name);
+    this.database = database;
+    this.memory.clear();
+    this.changed.clear();
+    this.why = null;
+    this.waiting = false;
+    return this.request('readwrite', (store) => {
+      let last = null;
+      for (const change of changes)
+        last = typeof change === 'string' ? store.delete(change) : store.put(change);
+      return last || store.count();
+    });
   }
 
   // One request in a transaction, settled when the transaction is done.
@@ -61,13 +106,21 @@ window.QuavexStorage = class QuavexStorage {
 
   async put(name, bytes) {
     const file = {name, bytes: new Uint8Array(bytes)};
-    if (this.database) await this.request('readwrite', (store) => store.put(file));
-    else this.memory.set(name, file);
+    if (this.database) {
+      await this.request('readwrite', (store) => store.put(file));
+    } else {
+      this.memory.set(name, file);
+      this.changed.add(name);
+    }
   }
 
   async remove(name) {
-    if (this.database) await this.request('readwrite', (store) => store.delete(name));
-    else this.memory.delete(name);
+    if (this.database) {
+      await this.request('readwrite', (store) => store.delete(name));
+    } else {
+      this.memory.delete(name);
+      this.changed.add(name);
+    }
   }
 };
 

@@ -637,6 +637,28 @@
   });
 
   // ---- loading ------------------------------------------------------------------
+  // Where the visitor's files are kept, when it is not the browser's storage.
+  function sayStorage(storage) {
+    if (storage.waiting) {
+      showNotice('files', 'Your files stay in this page for now: the browser\'s storage has ' +
+                          'not answered yet (a page of this site in the tab\'s history may ' +
+                          'hold it); they go into it once it does.');
+    } else if (storage.why) {
+      showNotice('files', 'Your files stay only while this page is open: the browser gives ' +
+                          'it no storage (' + storage.why + ').');
+    } else {
+      showNotice('files', '');
+    }
+  }
+
+  // The storage answered after the page went on without it.
+  function storageLate() {
+    if (!files) return;
+    sayStorage(files.storage);
+    files.refresh().catch((error) => files.say('The files could not be read: ' +
+                                               (error.message || error) + '.'));
+  }
+
   // Where the page cannot run at all, it says what to do instead.
   function cannotRun() {
     if (location.protocol === 'file:') {
@@ -680,13 +702,11 @@
     module.FS.mkdir(DATA_DIR);
     const data = DATA_FILES.map((name, i) => ({name, bytes: new Uint8Array(buffers[i])}));
     for (const {name, bytes} of data) module.FS.writeFile(DATA_DIR + '/' + name, bytes);
-    return Promise.all([QuavexStorage.open(data.filter((file) => file.name === SAMPLE_FILE)),
+    return Promise.all([QuavexStorage.open(data.filter((file) => file.name === SAMPLE_FILE),
+                                           storageLate),
                         QuavexShare.scoreFrom(location.hash, kindOf)]);
   }).then(([storage, link]) => {
-    if (storage.why) {
-      showNotice('files', 'Your files stay only while this page is open: the browser gives ' +
-                          'it no storage (' + storage.why + ').');
-    }
+    sayStorage(storage);
     files = new QuavexFiles({storage, fs: module.FS, dir: WORK_DIR, kindOf,
                              onChange: showPanels});
     shared = link;
