@@ -493,12 +493,16 @@ class PageTest(unittest.TestCase):
                                       % NOTICE_TEXT, 10)
             self.assertIn("gives the page none", notice)
 
+    def start_on_touch_screen(self, browser):
+        """On an emulated phone, the demonstration started by a tap and past its title."""
+        browser.emulate_touch_screen()
+        self.open_page(browser, prompt="Tap to start")
+        browser.tap(512, 384)
+        browser.wait_for("quavex.state === 'running' && quavex.virtualMs > 1000", 30)
+
     def test_on_a_touch_screen_a_tap_ends_the_demonstration_and_a_double_tap_is_full_screen(self):
         with Browser() as browser:
-            browser.emulate_touch_screen()
-            self.open_page(browser, prompt="Tap to start")
-            browser.tap(512, 384)
-            browser.wait_for("quavex.state === 'running' && quavex.virtualMs > 1000", 30)
+            self.start_on_touch_screen(browser)
             browser.tap(512, 384)
             browser.tap(512, 384)
             browser.wait_for(FULL_SCREEN + " === 'stage'", 10)

@@ -187,6 +187,7 @@ class EditorPageTest(unittest.TestCase):
     setUpClass = classmethod(browser_test.PageTest.setUpClass.__func__)
     tearDownClass = classmethod(browser_test.PageTest.tearDownClass.__func__)
     open_page = browser_test.PageTest.open_page
+    start_on_touch_screen = browser_test.PageTest.start_on_touch_screen
 
     def start_editor(self, browser, query="?edit", url=None,
                      prompt="Click or press any key to start the editor"):
@@ -596,10 +597,7 @@ class EditorPageTest(unittest.TestCase):
 
     def test_a_long_press_or_a_pinch_is_no_tap(self):
         with Browser() as browser:
-            browser.emulate_touch_screen()
-            self.open_page(browser, prompt="Tap to start")
-            browser.tap(512, 384)
-            browser.wait_for("quavex.state === 'running' && quavex.virtualMs > 1000", 30)
+            self.start_on_touch_screen(browser)
             browser.send("Input.dispatchTouchEvent", type="touchStart",
                          touchPoints=[{"x": 512, "y": 384}])
             time.sleep(0.8)
