@@ -47,6 +47,7 @@ SLOW_START_STOP_MS = 1500
 SILENT_MS = 6000         # past the slide of the working screen and the first Accords
 FIRST_KEY_READ_MS = 4200  # the program's first key read: a key it has seen ends it there
 PAST_FIRST_KEY_READ_MS = 5000
+EDITOR_READS_KEYS_MS = 7200  # the editor reads keys from about 6.9 s on
 # The folder as a static host serves it (bytes, and gzip -9 bytes).
 SITE_BYTES_MAX = 400 * 1024
 SITE_GZIP_BYTES_MAX = 150 * 1024
@@ -385,6 +386,30 @@ class PageTest(unittest.TestCase):
             browser.wait_for("quavex.taken > 48000 || quavex.state !== 'running'", 30)
             self.assertEqual(browser.evaluate("quavex.state"), "running")
             self.assertTrue(browser.evaluate("quavex.audio"))
+
+    def test_the_end_of_the_demonstration_offers_the_editor(self):
+        with Browser() as browser:
+            self.open_page(browser)
+            browser.click(512, 384)
+            browser.key("KeyQ", "q", 81)
+            browser.wait_for("quavex.state === 'ended'", 60)
+            # Its button (clicked where it shows) starts the editor, which
+            # takes keys as its own: a Space enters a note instead of ending it.
+            browser.click(*browser.evaluate("""(() => {
+              const button = [...document.querySelectorAll('#overlay button')]
+                  .find((b) => b.textContent === 'Try the editor');
+              const r = button.getBoundingClientRect();
+              return [r.x + r.width / 2, r.y + r.height / 2];
+            })()"""))
+            browser.wait_for("quavex.state === 'running' && quavex.runs === 2", 30)
+            self.assertEqual(browser.evaluate("quavex.mode"), "editor")
+            browser.wait_for("quavex.clockMs > %d || quavex.state !== 'running'" %
+                             EDITOR_READS_KEYS_MS, 60)
+            self.assertFalse(browser.evaluate("quavex.scoreUnsaved"))
+            browser.key("Space", " ", 32)
+            browser.wait_for("quavex.scoreUnsaved || quavex.state !== 'running'", 10)
+            self.assertEqual(browser.evaluate("quavex.state"), "running")
+            self.assertTrue(browser.evaluate("quavex.scoreUnsaved"))
 
     def test_a_sound_device_that_will_not_wake_again_leaves_the_next_run_silent(self):
         with Browser() as browser:

@@ -25,14 +25,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import browser_test  # noqa: E402  (the page's rig: the server, the overlay's texts)
-from browser_test import (NOTICE_TEXT, OVERLAY_OPEN, OVERLAY_TEXT, SITE, WORK,  # noqa: E402
-                          inject)
+from browser_test import (EDITOR_READS_KEYS_MS, NOTICE_TEXT, OVERLAY_OPEN,  # noqa: E402
+                          OVERLAY_TEXT, SITE, WORK, inject)
 from cdp import Browser  # noqa: E402
 
 BLOCKS, CELLS = 42, 144
 RECORD = 1 + CELLS
 SCORE_BYTES = BLOCKS * RECORD
-EDITOR_READS_KEYS_MS = 7200  # the editor reads keys from about 6.9 s on
 KEY_PACE_S = 0.2
 FILES_STATUS = "document.getElementById('files-status').innerText"
 
@@ -289,14 +288,29 @@ class EditorPageTest(unittest.TestCase):
             browser.wait_for("!quavex.scoreUnsaved", 10)
             self.assertEqual(self.download(browser, "tune.snd"), accord[:RECORD])
 
+            # One more note, and the whole Score saved as a Score file (Esc
+            # leaves the menu, where the save came back to).
+            keys.press("Esc", "Right", "Space")
+            browser.wait_for("quavex.scoreUnsaved", 10)
+            song = self.score(browser)
+            self.assertNotEqual(song, accord)
+            keys.press("F10").type("sd").type("song").press("Enter")
+            browser.wait_for("quavex.files.includes('song.qvs')", 15)
+            browser.wait_for("!quavex.scoreUnsaved", 10)
+            self.assertEqual(self.download(browser, "song.qvs"), song)
+
             # Saved, the reload asks nothing; the new page's editor loads the Block.
             reload_without_waiting(browser)
             self.assertIsNone(wait_event(browser, "Page.javascriptDialogOpening", 2))
             keys = self.start_editor(browser)
-            self.assertEqual(browser.evaluate("quavex.files"), ["gaudeamu.snd", "tune.snd"])
+            self.assertEqual(browser.evaluate("quavex.files"),
+                             ["gaudeamu.snd", "song.qvs", "tune.snd"])
             self.assertEqual(self.score(browser), empty_score())
             keys.press("F10").type("lb").type("tune").press("Enter")
             self.wait_for_score(browser, accord)
+            # And the Score file (the Block loaded counts as unsaved: lose it? yes).
+            keys.press("F10").type("ld").type("song").press("Enter").type("y")
+            self.wait_for_score(browser, song)
 
             # Exit (saved: no question) comes back to the overlay, the
             # demonstration and the editor offered again.
@@ -307,7 +321,7 @@ class EditorPageTest(unittest.TestCase):
             self.assertIn("The editor has ended.", text)
             self.assertIn("Click or press any key to start the demonstration", text)
             self.assertIn("Try the editor", text)
-            self.assertEqual(self.score(browser), accord, "the last Score stays readable")
+            self.assertEqual(self.score(browser), song, "the last Score stays readable")
             self.assertFalse(browser.evaluate("quavex.scoreUnsaved"))
             browser.click(512, 384)
             browser.wait_for("quavex.state === 'running' && quavex.mode === 'demonstration'", 30)
