@@ -74,6 +74,15 @@ FULL_SCREEN_BUTTON = """(() => {
   return document.elementFromPoint(x, y) === button ? [x, y] : null;
 })()"""
 
+# A point of the overlay where none of its buttons is (the end's "Try the
+# editor" lies under the middle of the picture), else null.
+OVERLAY_CLEAR_OF_BUTTONS = """(() => {
+  const r = document.getElementById('overlay').getBoundingClientRect();
+  const x = r.x + r.width / 2, y = r.y + r.height / 10;
+  const at = document.elementFromPoint(x, y);
+  return at && at.closest('#overlay') && !at.closest('button') ? [x, y] : null;
+})()"""
+
 READ_CANVAS = """(() => {
   const data = document.getElementById('screen').getContext('2d')
       .getImageData(0, 0, 640, 350).data;
@@ -151,6 +160,12 @@ class PageTest(unittest.TestCase):
         browser.navigate((url or self.url) + query)
         browser.wait_for("window.quavex && quavex.state === 'ready'", 30)
         self.assertIn(prompt, browser.evaluate(OVERLAY_TEXT))
+
+    def click_overlay(self, browser):
+        """A click on the overlay beside its buttons: the start of what it offers first."""
+        point = browser.evaluate(OVERLAY_CLEAR_OF_BUTTONS)
+        self.assertIsNotNone(point, "no place on the overlay clear of its buttons")
+        browser.click(*point)
 
     def run_until_stopped(self, browser, until_ms, query="", url=None):
         """Starts with a click and waits until the clock stops; wall seconds taken."""
@@ -381,11 +396,21 @@ class PageTest(unittest.TestCase):
             # Started again, with its sound: the speaker, asleep a while
             # after the end, plays a second of the new run.
             time.sleep(1)
-            browser.click(512, 384)
+            self.click_overlay(browser)
             browser.wait_for("quavex.state === 'running' && quavex.runs === 2", 30)
+            self.assertEqual(browser.evaluate("quavex.mode"), "demonstration")
             browser.wait_for("quavex.taken > 48000 || quavex.state !== 'running'", 30)
             self.assertEqual(browser.evaluate("quavex.state"), "running")
             self.assertTrue(browser.evaluate("quavex.audio"))
+            # The second run goes on past its first key read as the first
+            # did, and a key ends it there too.
+            browser.wait_for("quavex.state !== 'running' || quavex.virtualMs > %d" %
+                             PAST_FIRST_KEY_READ_MS, 60)
+            self.assertEqual(browser.evaluate("quavex.state"), "running")
+            browser.key("KeyQ", "q", 81)
+            browser.wait_for("quavex.state === 'ended'", 30)
+            self.assertEqual(browser.evaluate("quavex.exitCode"), 0)
+            self.assertIn("The demonstration has ended.", browser.evaluate(OVERLAY_TEXT))
 
     def test_the_end_of_the_demonstration_offers_the_editor(self):
         with Browser() as browser:
@@ -430,10 +455,11 @@ class PageTest(unittest.TestCase):
             browser.wait_for("quavex.state === 'ended'", 60)
             self.assertTrue(browser.evaluate("quavex.audio"))
             time.sleep(1)
-            browser.click(512, 384)
+            self.click_overlay(browser)
             browser.wait_for("quavex.state !== 'starting' && quavex.state !== 'running' || "
                              "quavex.virtualMs > 2000", 30)
             self.assertEqual(browser.evaluate("quavex.state"), "running")
+            self.assertEqual(browser.evaluate("quavex.mode"), "demonstration")
             self.assertFalse(browser.evaluate("quavex.audio"))
             notice = browser.evaluate(NOTICE_TEXT)
             self.assertIn("refused by the test", notice)

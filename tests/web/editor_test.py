@@ -187,6 +187,7 @@ class EditorPageTest(unittest.TestCase):
     tearDownClass = classmethod(browser_test.PageTest.tearDownClass.__func__)
     open_page = browser_test.PageTest.open_page
     start_on_touch_screen = browser_test.PageTest.start_on_touch_screen
+    click_overlay = browser_test.PageTest.click_overlay
 
     def start_editor(self, browser, query="?edit", url=None,
                      prompt="Click or press any key to start the editor"):
@@ -323,7 +324,7 @@ class EditorPageTest(unittest.TestCase):
             self.assertIn("Try the editor", text)
             self.assertEqual(self.score(browser), song, "the last Score stays readable")
             self.assertFalse(browser.evaluate("quavex.scoreUnsaved"))
-            browser.click(512, 384)
+            self.click_overlay(browser)
             browser.wait_for("quavex.state === 'running' && quavex.mode === 'demonstration'", 30)
 
     def test_a_share_link_opens_the_same_score_in_a_fresh_browser(self):
